@@ -1,0 +1,32 @@
+#pragma once
+// A Handle on one /dev/hidrawN node.
+
+#include "hid.h"
+#include "hidrawio.h"
+
+namespace hid {
+
+class HidrawHandle final : public Handle {
+public:
+    // Opens path read-only (Access::Read) or write-only (Access::Write); null on failure.
+    static std::shared_ptr<HidrawHandle> open(const QString& path, Access access);
+
+    explicit HidrawHandle(UniqueFd fd);
+
+    // From the report descriptor (HIDIOCGRDESC), read once and kept.
+    bool featureReportLength(int* length) override;
+    // HIDIOCSFEATURE with the whole report; true when the driver took it.
+    bool setFeature(const QByteArray& report) override;
+    bool write(const QByteArray& data) override;
+    ReadStatus read(QByteArray* report, int maxLength, int timeoutMs) override;
+    void interrupt() override;
+    void close() override;
+
+    bool isValid() const { return m_io.isValid(); }
+
+private:
+    HidrawIo m_io;
+    int m_featureLength = -1;  // -1 until read from the descriptor
+};
+
+}  // namespace hid

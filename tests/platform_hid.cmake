@@ -1,0 +1,6 @@
+# HID backend: descriptor parsing, descriptor-level I/O, uevent helpers, the hidraw backend.
+foreach(unit reportdescriptor hidrawio udevproperties hidrawbackend)
+    torvake_add_test(tst_${unit}
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_${unit}.cpp
+        LIBS platform)
+endforeach()
