@@ -32,6 +32,14 @@ enum Command : quint8 {
 // Report 0x03: byte 2 = 1 asks for the settings, state and version.
 constexpr quint8 kReadRequest = 0x01;
 
+// Report 0x03, byte 3: asks the base to store its current settings (the save button).
+constexpr quint8 kSaveRequest = 0x01;
+
+// Report 0x05, bytes 2..3: the base resets to its factory settings only with these bytes.
+constexpr quint8 kFactoryResetConfirm[2] = {0x52, 0x53};  // "RS"
+// Reply 0x05, bytes 2..3: the base has carried out the factory reset.
+constexpr quint8 kFactoryResetAck[2] = {0x4F, 0x4B};  // "OK"
+
 // Report 0x01, byte 4: centre the wheel (the centre button).
 constexpr quint8 kCentreCommand = 0x2D;
 

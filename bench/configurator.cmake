@@ -1,0 +1,2 @@
+add_executable(configurator_stream configurator_stream.cpp $<TARGET_OBJECTS:configurator_resources>)
+target_link_libraries(configurator_stream PRIVATE configurator_lib torvake_sim)

@@ -1,0 +1,38 @@
+#include "configuratormain.h"
+
+#include <QLocale>
+#include <QMessageBox>
+#include <QTextCodec>
+
+#include "singleinstance/singleapplication.h"
+#include "widget.h"
+
+int configuratorMain(int argc, char** argv) {
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("GB2312"));
+    QCoreApplication::setAttribute(Qt::AA_DisableHighDpiScaling, true);
+    const QString key = QStringLiteral("TORVAKE_MANAGER");
+    const QLocale locale;
+    // Under Qt 5 the disabling attribute prevails, so the window is not scaled.
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling, true);
+
+    SingleApplication app(key, argc, argv);
+    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+
+    if (app.isRunning()) {
+        const bool chinese = locale.language() == QLocale::Chinese;
+        QMessageBox box(QMessageBox::Information,
+                        chinese ? QStringLiteral("信息") : QStringLiteral("Information"),
+                        chinese ? QStringLiteral("相同软件正在运行中......")
+                                : QStringLiteral("The same software is running....."),
+                        QMessageBox::Ok);
+        box.exec();
+        app.sendMessage(QStringLiteral("raise_window_noop"), 5000);
+        return 0;
+    }
+
+    Widget window;
+    app.setActivationWindow(&window, true);
+    window.show();
+    // The run-time look and the language texts are applied here once they are built.
+    return app.exec();
+}

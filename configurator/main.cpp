@@ -1,0 +1,5 @@
+#include "configuratormain.h"
+
+int main(int argc, char** argv) {
+    return configuratorMain(argc, argv);
+}

@@ -1,0 +1,90 @@
+// Runs the configurator's own start-up in a child process for tests: installs the simulated
+// bus (optionally with a wheel base plugged), closes every modal message box it meets and
+// reports on stdout what happened, one line per event:
+//   primary                     this start became the running instance
+//   messagebox: <title>|<text>  a message box was shown (and closed)
+//   message: <text>             the running instance received a message
+//   window: active=<0|1> minimized=<0|1>   the window's state right after that message
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWidget>
+
+#include <cstdio>
+#include <memory>
+
+#include "configuratormain.h"
+#include "hid/simulatedbus.h"
+#include "hid/wheelprotocol.h"
+#include "singleinstance/singleapplication.h"
+
+namespace {
+
+bool g_minimize = false;
+bool g_plugBase = false;
+QString g_recordFile;
+
+void say(const QString& line) {
+    std::fputs(qPrintable(line + "\n"), stdout);
+    std::fflush(stdout);
+}
+
+void closeModalBoxes() {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        return;
+    say("messagebox: " + box->windowTitle() + "|" + box->text());
+    box->done(QMessageBox::Ok);
+}
+
+void afterStart() {
+    auto* closer = new QTimer(qApp);
+    QObject::connect(closer, &QTimer::timeout, &closeModalBoxes);
+    closer->start(50);
+
+    auto* app = qobject_cast<SingleApplication*>(qApp);
+    if (!app || app->isRunning())
+        return;
+    say("primary");
+    if (g_minimize && app->activationWindow())
+        app->activationWindow()->showMinimized();
+    QObject::connect(app, &SingleApplication::messageReceived, [app](const QString& message) {
+        say("message: " + message);
+        QWidget* window = app->activationWindow();
+        if (window)
+            say(QString("window: active=%1 minimized=%2")
+                    .arg(window->isActiveWindow() ? 1 : 0)
+                    .arg(window->isMinimized() ? 1 : 0));
+    });
+}
+
+// Runs inside the application object's construction, before the window exists; the rest
+// waits for the event loop.
+void hostStartup() {
+    hid::setBackend(std::make_unique<hid::SimulatedBus>());
+    if (g_plugBase) {
+        auto base =
+            std::make_shared<hid::SimulatedDevice>(proto::kVendorId, proto::kWheelBaseProductId);
+        if (!g_recordFile.isEmpty())
+            base->setRecordFile(g_recordFile);
+        static_cast<hid::SimulatedBus&>(hid::backend()).plug(base);
+    }
+    QTimer::singleShot(0, &afterStart);
+}
+Q_COREAPP_STARTUP_FUNCTION(hostStartup)
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--minimize")
+            g_minimize = true;
+        else if (arg == "--plug-base")
+            g_plugBase = true;
+        else if (arg == "--record" && i + 1 < argc)
+            g_recordFile = QString::fromLocal8Bit(argv[++i]);
+    }
+    return configuratorMain(argc, argv);
+}

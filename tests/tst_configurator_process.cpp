@@ -1,0 +1,132 @@
+// The configurator's start-up as a user meets it: real processes sharing one instance key.
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <csignal>
+#include <memory>
+
+namespace {
+
+const QString kHost = QStringLiteral(TORVAKE_BINARY_DIR "/tests/configurator_host");
+
+// Waits until the process has printed a line containing `text`; the output seen so far is
+// kept in *seen.
+bool waitForLine(QProcess& process, const QString& text, QByteArray* seen, int timeoutMs = 15000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        *seen += process.readAllStandardOutput();
+        if (seen->contains(text.toUtf8()))
+            return true;
+        if (process.state() == QProcess::NotRunning && !process.bytesAvailable())
+            return false;
+        process.waitForReadyRead(100);
+    }
+    return false;
+}
+
+}  // namespace
+
+class TestConfiguratorProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void secondStartShowsNoticeAndRaisesFirst_data();
+    void secondStartShowsNoticeAndRaisesFirst();
+    void killedPrimaryDoesNotBlockNextStart();
+
+private:
+    std::unique_ptr<QProcess> start(const QString& language, const QStringList& args = {});
+
+    std::unique_ptr<QTemporaryDir> m_runtime;
+    std::vector<std::unique_ptr<QProcess>> m_started;
+};
+
+void TestConfiguratorProcess::init() {
+    // A private runtime folder: the instance key is shared with every other start on the
+    // machine, so the test keeps its lock and socket to itself.
+    m_runtime = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_runtime->isValid());
+    QFile::setPermissions(m_runtime->path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+void TestConfiguratorProcess::cleanup() {
+    for (auto& process : m_started) {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    m_started.clear();
+    m_runtime.reset();
+}
+
+std::unique_ptr<QProcess> TestConfiguratorProcess::start(const QString& language,
+                                                         const QStringList& args) {
+    auto process = std::make_unique<QProcess>();
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_RUNTIME_DIR", m_runtime->path());
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    env.remove("LC_ALL");
+    env.remove("LC_MESSAGES");
+    env.insert("LANG", language);
+    env.insert("LANGUAGE", language);
+    process->setProcessEnvironment(env);
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    process->start(kHost, args);
+    return process;
+}
+
+void TestConfiguratorProcess::secondStartShowsNoticeAndRaisesFirst_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("English system") << "en_US.UTF-8"
+                                    << "messagebox: Information|The same software is running.....";
+    QTest::newRow("Chinese system")
+        << "zh_CN.UTF-8" << QString::fromUtf8("messagebox: 信息|相同软件正在运行中......");
+}
+
+void TestConfiguratorProcess::secondStartShowsNoticeAndRaisesFirst() {
+    QFETCH(QString, language);
+    QFETCH(QString, notice);
+    auto first = start(language, {"--minimize"});
+    QByteArray firstOut;
+    QVERIFY2(waitForLine(*first, "primary", &firstOut), firstOut.constData());
+
+    auto second = start(language);
+    QVERIFY(second->waitForFinished(20000));
+    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(second->exitCode(), 0);
+    const QString secondOut = QString::fromUtf8(second->readAllStandardOutput());
+    QVERIFY2(secondOut.contains(notice), qPrintable(secondOut));
+    QVERIFY(!secondOut.contains("primary"));
+
+    QVERIFY2(waitForLine(*first, "message: raise_window_noop", &firstOut), firstOut.constData());
+    QVERIFY2(waitForLine(*first, "window: active=1 minimized=0", &firstOut), firstOut.constData());
+    QCOMPARE(first->state(), QProcess::Running);
+    m_started.push_back(std::move(first));
+    m_started.push_back(std::move(second));
+}
+
+void TestConfiguratorProcess::killedPrimaryDoesNotBlockNextStart() {
+    auto first = start("en_US.UTF-8");
+    QByteArray out;
+    QVERIFY2(waitForLine(*first, "primary", &out), out.constData());
+    ::kill(pid_t(first->processId()), SIGKILL);
+    QVERIFY(first->waitForFinished(5000));
+
+    auto next = start("en_US.UTF-8");
+    QByteArray nextOut;
+    QVERIFY2(waitForLine(*next, "primary", &nextOut), nextOut.constData());
+    QVERIFY(!nextOut.contains("messagebox"));
+    m_started.push_back(std::move(first));
+    m_started.push_back(std::move(next));
+}
+
+QTEST_GUILESS_MAIN(TestConfiguratorProcess)
+#include "tst_configurator_process.moc"
