@@ -1,0 +1,213 @@
+#include <QDir>
+#include <QDirIterator>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <curl/curl.h>
+
+#include "ftpdownload.h"
+#include "updater_testsupport.h"
+
+namespace {
+
+const QString kUser = QStringLiteral("torvake");
+const QString kPassword = QStringLiteral("s3cr3t-Pa55");
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file under `folder`, relative to it, sorted.
+QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << QDir(folder).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
+
+}  // namespace
+
+class TestFtpDownload : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void init();
+    void cleanupTestCase();
+    void listingLandsInItsModelFolder();
+    void imagePathWithLeadingSlash();
+    void missingServerFileLeavesNothing();
+    void emptyServerFileCreatesNoFile();
+    void refusedPathsNeverLeaveTheBase_data();
+    void refusedPathsNeverLeaveTheBase();
+    void failures_data();
+    void failures();
+    void passwordNeverInOutput();
+
+private:
+    ServerSettings settings() const;
+
+    QTemporaryDir m_sandbox;
+    QString m_serverRoot;
+    QString m_base;  // <app>/file/
+    updatertest::FtpServer m_server;
+};
+
+ServerSettings TestFtpDownload::settings() const {
+    ServerSettings s;
+    s.host = QStringLiteral("127.0.0.1");
+    s.port = m_server.port();
+    s.user = kUser;
+    s.password = kPassword;
+    s.timeoutSeconds = 5;
+    return s;
+}
+
+void TestFtpDownload::initTestCase() {
+    QVERIFY(m_sandbox.isValid());
+    m_serverRoot = m_sandbox.filePath(QStringLiteral("server"));
+    QVERIFY(QDir().mkpath(m_serverRoot));
+    QString error;
+    QVERIFY2(m_server.start(m_serverRoot, kUser, kPassword, &error), qPrintable(error));
+}
+
+void TestFtpDownload::init() {
+    const QString app = m_sandbox.filePath(QStringLiteral("app"));
+    QDir(app).removeRecursively();
+    QDir(m_serverRoot).removeRecursively();
+    QVERIFY(QDir().mkpath(m_serverRoot));
+    m_base = app + QStringLiteral("/file/");
+    QVERIFY(QDir().mkpath(m_base + QStringLiteral("XTB0550")));
+}
+
+void TestFtpDownload::cleanupTestCase() {
+    m_server.stop();
+}
+
+void TestFtpDownload::listingLandsInItsModelFolder() {
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/XTB0550.txt"), "5999\r\n5998\r\n");
+    QCOMPARE(ftpdownload::download(settings(), QStringLiteral("XTB0550/XTB0550.txt"), m_base), 0);
+    QCOMPARE(readFile(m_base + QStringLiteral("XTB0550/XTB0550.txt")),
+             QByteArray("5999\r\n5998\r\n"));
+    QCOMPARE(filesUnder(m_base), QStringList{"XTB0550/XTB0550.txt"});
+}
+
+void TestFtpDownload::imagePathWithLeadingSlash() {
+    QByteArray image(4096, '\0');
+    for (int i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<char>(i * 31);
+    }
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), image);
+    // Two slashes after the authority: libcurl changes to "/" first, then into the folder.
+    QCOMPARE(ftpdownload::download(settings(), QStringLiteral("/XTB0550/5999.bin"), m_base), 0);
+    QCOMPARE(readFile(m_base + QStringLiteral("XTB0550/5999.bin")), image);
+    QCOMPARE(filesUnder(m_base), QStringList{"XTB0550/5999.bin"});
+}
+
+void TestFtpDownload::missingServerFileLeavesNothing() {
+    // A leftover of an earlier run must not survive a failed download under its name.
+    writeFile(m_base + QStringLiteral("XTB0550/5999.bin"), "old image");
+    const int rc = ftpdownload::download(settings(), QStringLiteral("/XTB0550/5999.bin"), m_base);
+    QVERIFY(rc != 0);
+    QCOMPARE(filesUnder(m_base), QStringList());
+}
+
+void TestFtpDownload::emptyServerFileCreatesNoFile() {
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/XTB0550.txt"), QByteArray());
+    QCOMPARE(ftpdownload::download(settings(), QStringLiteral("XTB0550/XTB0550.txt"), m_base), 0);
+    QCOMPARE(filesUnder(m_base), QStringList());
+}
+
+void TestFtpDownload::refusedPathsNeverLeaveTheBase_data() {
+    QTest::addColumn<QString>("serverPath");
+    QTest::newRow("parent folder") << "../x.bin";
+    QTest::newRow("parent folder after the model") << "XTB0550/../../x.bin";
+    QTest::newRow("parent folder after a leading slash") << "/../x.bin";
+    QTest::newRow("current folder element") << "XTB0550/./5999.bin";
+    QTest::newRow("backslash") << "XTB0550\\..\\..\\x.bin";
+    QTest::newRow("line break smuggling an FTP command") << "XTB0550/x\r\nDELE y";
+    QTest::newRow("folder only") << "XTB0550/";
+    QTest::newRow("empty path") << "";
+}
+
+void TestFtpDownload::refusedPathsNeverLeaveTheBase() {
+    QFETCH(QString, serverPath);
+    // Served files under the names a careless join would reach.
+    writeFile(m_serverRoot + QStringLiteral("/x.bin"), "x");
+    const QStringList before = filesUnder(m_sandbox.path());
+    QCOMPARE(ftpdownload::download(settings(), serverPath, m_base), int(CURLE_URL_MALFORMAT));
+    QVERIFY(ftpdownload::localTarget(serverPath, m_base).isEmpty());
+    QCOMPARE(filesUnder(m_sandbox.path()), before);
+}
+
+void TestFtpDownload::failures_data() {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<int>("rc");
+    QTest::newRow("wrong password") << "password" << int(CURLE_LOGIN_DENIED);
+    QTest::newRow("server down") << "down" << int(CURLE_COULDNT_CONNECT);
+    QTest::newRow("server accepts the connection and stays silent")
+        << "silent" << int(CURLE_OPERATION_TIMEDOUT);
+    QTest::newRow("no host configured") << "nohost" << int(CURLE_URL_MALFORMAT);
+}
+
+void TestFtpDownload::failures() {
+    QFETCH(QString, failure);
+    QFETCH(int, rc);
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/XTB0550.txt"), "5999\n");
+    ServerSettings s = settings();
+    QTcpServer silent;  // listens, never accepts, never speaks
+    if (failure == QLatin1String("password")) {
+        s.password = QStringLiteral("wrong");
+    } else if (failure == QLatin1String("down")) {
+        s.port = updatertest::closedPort();
+    } else if (failure == QLatin1String("silent")) {
+        QVERIFY(silent.listen(QHostAddress::LocalHost, 0));
+        s.port = silent.serverPort();
+        s.timeoutSeconds = 1;
+    } else {
+        s.host.clear();
+    }
+    updatertest::OutputCapture capture;
+    const int result = ftpdownload::download(s, QStringLiteral("XTB0550/XTB0550.txt"), m_base);
+    const QByteArray output = capture.finish();
+    QCOMPARE(result, rc);
+    QCOMPARE(filesUnder(m_base), QStringList());
+    // The one error line names the code and the URL, without the login.
+    QVERIFY2(output.contains(QStringLiteral("curl told us %1: ").arg(rc).toUtf8()), output);
+    if (failure != QLatin1String("nohost")) {
+        QVERIFY2(output.contains(
+                     QStringLiteral("ftp://127.0.0.1:%1/XTB0550/XTB0550.txt").arg(s.port).toUtf8()),
+                 output);
+    }
+    QVERIFY(!output.contains(s.password.toUtf8()) || s.password.isEmpty());
+    QVERIFY(!output.contains(kPassword.toUtf8()));
+    QVERIFY(!output.contains((kUser + QLatin1Char(':')).toUtf8()));
+}
+
+void TestFtpDownload::passwordNeverInOutput() {
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/XTB0550.txt"), "5999\n");
+    updatertest::OutputCapture capture;
+    QCOMPARE(ftpdownload::download(settings(), QStringLiteral("XTB0550/XTB0550.txt"), m_base), 0);
+    QVERIFY(ftpdownload::download(settings(), QStringLiteral("/XTB0550/none.bin"), m_base) != 0);
+    ServerSettings refused = settings();
+    refused.password = kPassword + QStringLiteral("x");
+    QVERIFY(ftpdownload::download(refused, QStringLiteral("XTB0550/XTB0550.txt"), m_base) != 0);
+    QVERIFY(ftpdownload::download(settings(), QStringLiteral("../x"), m_base) != 0);
+    const QByteArray output = capture.finish();
+    QVERIFY2(output.contains("curl told us"), output);  // the capture did see the error lines
+    QVERIFY2(!output.contains(kPassword.toUtf8()), output);
+}
+
+QTEST_GUILESS_MAIN(TestFtpDownload)
+#include "tst_updater_ftpdownload.moc"

@@ -1,0 +1,129 @@
+#pragma once
+// Test support for the updater's download tests: a real FTP server (tests/ftpserver.py under
+// /usr/bin/python3) and a capture of everything the process writes to stdout, stderr and the
+// Qt message handler.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTemporaryFile>
+
+#include <cstdio>
+#include <unistd.h>
+
+namespace updatertest {
+
+// The local FTP server, serving `root` with one login, on a port of the system's choice.
+class FtpServer final {
+public:
+    FtpServer() = default;
+    ~FtpServer() { stop(); }
+    FtpServer(const FtpServer&) = delete;
+    FtpServer& operator=(const FtpServer&) = delete;
+
+    // Returns false (with the server's stderr in *error) when it could not start.
+    bool start(const QString& root, const QString& user, const QString& password, QString* error) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("FTP_TEST_USER"), user);
+        environment.insert(QStringLiteral("FTP_TEST_PASSWORD"), password);
+        m_process.setProcessEnvironment(environment);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral(TORVAKE_SOURCE_DIR "/tests/ftpserver.py"), root});
+        if (!m_process.waitForStarted(10000)) {
+            *error = m_process.errorString();
+            return false;
+        }
+        while (!m_process.canReadLine() && m_process.state() == QProcess::Running) {
+            m_process.waitForReadyRead(200);
+        }
+        bool ok = false;
+        m_port = m_process.readLine().trimmed().toInt(&ok);
+        if (!ok || m_port <= 0) {
+            m_process.waitForFinished(2000);
+            *error = QString::fromLocal8Bit(m_process.readAllStandardError());
+            return false;
+        }
+        return true;
+    }
+
+    void stop() {
+        if (m_process.state() != QProcess::NotRunning) {
+            m_process.closeWriteChannel();  // the server ends when its stdin closes
+            if (!m_process.waitForFinished(5000)) {
+                m_process.kill();
+                m_process.waitForFinished(5000);
+            }
+        }
+    }
+
+    int port() const { return m_port; }
+
+private:
+    QProcess m_process;
+    int m_port = 0;
+};
+
+// A local port on which nothing listens (bound for a moment, then released).
+inline int closedPort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress::LocalHost, 0);
+    const int port = probe.serverPort();
+    probe.close();
+    return port;
+}
+
+// Captures file descriptors 1 and 2 and every Qt message while alive (one at a time).
+class OutputCapture final {
+public:
+    OutputCapture() {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        m_file.open();
+        m_savedOut = ::dup(1);
+        m_savedErr = ::dup(2);
+        ::dup2(m_file.handle(), 1);
+        ::dup2(m_file.handle(), 2);
+        messages().clear();
+        m_previous = qInstallMessageHandler(&OutputCapture::handler);
+    }
+    ~OutputCapture() { finish(); }
+    OutputCapture(const OutputCapture&) = delete;
+    OutputCapture& operator=(const OutputCapture&) = delete;
+
+    // Ends the capture and returns everything captured (streams, then Qt messages).
+    QByteArray finish() {
+        if (m_savedOut >= 0) {
+            std::fflush(stdout);
+            std::fflush(stderr);
+            ::dup2(m_savedOut, 1);
+            ::dup2(m_savedErr, 2);
+            ::close(m_savedOut);
+            ::close(m_savedErr);
+            m_savedOut = m_savedErr = -1;
+            qInstallMessageHandler(m_previous);
+            m_file.seek(0);
+            m_text = m_file.readAll() + messages().join('\n');
+        }
+        return m_text;
+    }
+
+private:
+    static QByteArrayList& messages() {
+        static QByteArrayList list;
+        return list;
+    }
+    static void handler(QtMsgType, const QMessageLogContext&, const QString& message) {
+        messages().append(message.toUtf8());
+    }
+
+    QTemporaryFile m_file;
+    int m_savedOut = -1;
+    int m_savedErr = -1;
+    QtMessageHandler m_previous = nullptr;
+    QByteArray m_text;
+};
+
+}  // namespace updatertest

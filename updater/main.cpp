@@ -1,0 +1,5 @@
+#include "updatermain.h"
+
+int main(int argc, char** argv) {
+    return updaterMain(argc, argv, TORVAKE_PRODUCT_ID);
+}
