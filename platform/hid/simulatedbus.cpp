@@ -397,7 +397,7 @@ Notifier* SimulatedBus::notifier() {
     return m_notifier.get();
 }
 
-bool SimulatedBus::plug(const SimulatedDevicePtr& device) {
+bool SimulatedBus::plug(const SimulatedDevicePtr& device, bool announce) {
     if (!device)
         return false;
     {
@@ -412,7 +412,8 @@ bool SimulatedBus::plug(const SimulatedDevicePtr& device) {
         m_devices << device;
         // Posted under the bus lock so that the messages of a plug and an unplug made on two
         // threads arrive in the order the two happened.
-        post(DeviceChange::Arrival, device->announcedPaths());
+        if (announce)
+            post(DeviceChange::Arrival, device->announcedPaths());
     }
     device->plugged();
     return true;

@@ -173,9 +173,10 @@ public:
     Notifier* notifier() override;
 
     // Plugs a device: it becomes present at once, and its arrival messages are posted to the
-    // notifier (delivered later by the GUI thread's event loop). False when the device is
-    // already plugged into a bus. Any thread.
-    bool plug(const SimulatedDevicePtr& device);
+    // notifier (delivered later by the GUI thread's event loop). With announce = false no
+    // message is posted: a device that is present when the program starts announces nothing.
+    // False when the device is already plugged into a bus. Any thread.
+    bool plug(const SimulatedDevicePtr& device, bool announce = true);
     // Unplugs a device: it leaves the list at once, every handle open on it becomes gone
     // (read() returns Gone, setFeature() false), and its removal messages are posted. False
     // when it is not plugged here. Any thread.

@@ -31,12 +31,24 @@ QByteArray replyOf(quint8 command, const QByteArray& parameterBytes) {
 
 }  // namespace
 
-WheelBase::WheelBase() : hid::SimulatedDevice(proto::kVendorId, proto::kWheelBaseProductId) {
+WheelBase::WheelBase()
+    : hid::SimulatedDevice(proto::kVendorId, proto::kWheelBaseProductId),
+      m_settings(defaultSettings()),
+      m_gameEffects(defaultGameEffects()),
+      m_modes(defaultModes()) {}
+
+QByteArray WheelBase::defaultSettings() {
     // Angle 900 (0x0384), command byte 0, force 100, filter 20, spring 50, damper 30,
     // return speed 50, friction 10.
-    m_settings = QByteArray("\x84\x03\x00\x64\x14\x32\x1e\x32\x0a", kParameterBytes);
-    m_gameEffects = parameters(QByteArray(6, char(100)));
-    m_modes = parameters(QByteArray());
+    return QByteArray("\x84\x03\x00\x64\x14\x32\x1e\x32\x0a", kParameterBytes);
+}
+
+QByteArray WheelBase::defaultGameEffects() {
+    return parameters(QByteArray(6, char(100)));
+}
+
+QByteArray WheelBase::defaultModes() {
+    return parameters(QByteArray());
 }
 
 WheelBase::~WheelBase() {
@@ -112,6 +124,53 @@ void WheelBase::setVoltage(quint16 voltage) {
 int WheelBase::readRequests() const {
     std::lock_guard<std::mutex> lock(m_mutex);
     return m_readRequests;
+}
+
+int WheelBase::saveRequests() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_saveRequests;
+}
+
+QByteArray WheelBase::savedSettings() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_savedSettings;
+}
+
+QByteArray WheelBase::savedGameEffects() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_savedGameEffects;
+}
+
+QByteArray WheelBase::savedModes() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_savedModes;
+}
+
+void WheelBase::setResetAnswer(ResetAnswer answer) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_resetAnswer = answer;
+}
+
+int WheelBase::factoryResets() const {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_factoryResets;
+}
+
+QByteArray WheelBase::resetReply(ResetAnswer answer) {
+    switch (answer) {
+        case ResetAnswer::Acknowledge:
+            return replyOf(proto::CmdFactoryReset,
+                           QByteArray(reinterpret_cast<const char*>(proto::kFactoryResetAck), 2));
+        case ResetAnswer::Corrupt: {
+            // Both bytes differ from the acknowledgement.
+            const char bytes[2] = {char(proto::kFactoryResetAck[0] ^ 0xFF),
+                                   char(proto::kFactoryResetAck[1] ^ 0xFF)};
+            return replyOf(proto::CmdFactoryReset, QByteArray(bytes, 2));
+        }
+        case ResetAnswer::Withhold:
+            break;
+    }
+    return QByteArray();
 }
 
 QByteArray WheelBase::reply(quint8 command) const {
@@ -267,17 +326,42 @@ void WheelBase::featureReport(const QByteArray& report) {
             break;
         }
         case proto::CmdReadOrSave:
-            // The save request (byte 3) belongs here, before the read, so that a read in the same
-            // report returns what was stored.
+            // The save comes before the read, so that a read in the same report returns what was
+            // stored.
+            if (byteAt(report, 3) == proto::kSaveRequest) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                ++m_saveRequests;
+                m_savedSettings = m_settings;
+                m_savedGameEffects = m_gameEffects;
+                m_savedModes = m_modes;
+            }
             if (byteAt(report, 2) == proto::kReadRequest)
                 answerReadRequest();
             break;
         case proto::CmdFactoryReset:
-            // The factory reset (confirmation bytes 2..3, acknowledged by reply 0x05) belongs here.
+            factoryReset(report);
             break;
         default:
             break;
     }
+}
+
+void WheelBase::factoryReset(const QByteArray& report) {
+    if (byteAt(report, 2) != proto::kFactoryResetConfirm[0] ||
+        byteAt(report, 3) != proto::kFactoryResetConfirm[1])
+        return;
+    ResetAnswer answer;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_factoryResets;
+        m_settings = defaultSettings();
+        m_gameEffects = defaultGameEffects();
+        m_modes = defaultModes();
+        answer = m_resetAnswer;
+    }
+    const QByteArray reply = resetReply(answer);
+    if (!reply.isEmpty())
+        sendInput(reply);
 }
 
 void WheelBase::answerReadRequest() {

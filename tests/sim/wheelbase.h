@@ -1,6 +1,7 @@
 #pragma once
 // The simulated wheel base (0x0483:0x0522) on the simulated HID bus: keeps the settings the host
-// sends, answers the read request with its four replies, and streams state reports.
+// sends, answers the read request with its four replies, stores its settings on the save
+// request, carries out and acknowledges the factory reset, and streams state reports.
 //
 // Thread-safety: every public member may be called from any thread. The replies are pushed on
 // the thread that sent the request (the host's setFeature); state reports come from the base's
@@ -59,6 +60,35 @@ public:
     // Read requests received (report 0x80 0x03 with byte 2 = 1).
     int readRequests() const;
 
+    // --- Save request (report 0x80 0x03 with byte 3 = proto::kSaveRequest) ---
+    // Each one copies the kept settings, game effects and modes into the base's memory; the
+    // copy is taken before a read request in the same report is answered.
+    int saveRequests() const;
+    // What the last save stored (kParameterBytes each); empty before the first save.
+    QByteArray savedSettings() const;
+    QByteArray savedGameEffects() const;
+    QByteArray savedModes() const;
+
+    // --- Factory reset (report 0x80 0x05 with proto::kFactoryResetConfirm in bytes 2..3) ---
+    // Puts the kept settings, game effects and modes back to the defaults of the constructor
+    // (the saved copy and the version-reply values are left alone) and then answers with the
+    // reply 0x80 0x05 carrying proto::kFactoryResetAck in bytes 2..3. A report 0x05 with other
+    // bytes changes nothing and is not answered.
+    enum class ResetAnswer {
+        Acknowledge,  // the proper acknowledgement (default)
+        Withhold,     // reset, but send no reply at all
+        Corrupt,      // reset, but reply 0x80 0x05 with bytes 2..3 that are not the acknowledgement
+    };
+    void setResetAnswer(ResetAnswer answer);
+    // Factory resets carried out.
+    int factoryResets() const;
+    // The 20-byte reply 0x05 sent with `answer` (empty for Withhold).
+    static QByteArray resetReply(ResetAnswer answer);
+    // The defaults the base starts with and returns to on a factory reset (kParameterBytes each).
+    static QByteArray defaultSettings();
+    static QByteArray defaultGameEffects();
+    static QByteArray defaultModes();
+
     // The 20-byte reply the base sends now for command 0x01, 0x02, 0x04 or 0x0A; empty for
     // any other command.
     QByteArray reply(quint8 command) const;
@@ -88,6 +118,7 @@ protected:
 
 private:
     void answerReadRequest();
+    void factoryReset(const QByteArray& report);
     void streamLoop();
     QByteArray stateReportLocked() const;
 
@@ -102,6 +133,12 @@ private:
     quint16 m_firmwareVersion = 5100;
     quint16 m_voltage = 480;
     int m_readRequests = 0;
+    int m_saveRequests = 0;
+    QByteArray m_savedSettings;
+    QByteArray m_savedGameEffects;
+    QByteArray m_savedModes;
+    ResetAnswer m_resetAnswer = ResetAnswer::Acknowledge;
+    int m_factoryResets = 0;
     quint16 m_wheelPosition = proto::kWheelCentre;
     std::array<int, proto::kStateAxisCount> m_axes{};
     quint64 m_buttons = 0;

@@ -1,0 +1,7 @@
+#include "steeringwheel.h"
+
+namespace sim {
+
+SteeringWheel::SteeringWheel() : UpdatableDevice(proto::kSteeringWheelProductId, false) {}
+
+}  // namespace sim

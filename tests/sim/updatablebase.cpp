@@ -1,0 +1,7 @@
+#include "updatablebase.h"
+
+namespace sim {
+
+UpdatableBase::UpdatableBase() : UpdatableDevice(proto::kWheelBaseProductId, true) {}
+
+}  // namespace sim
