@@ -1,0 +1,460 @@
+// The updater programs as a user meets them: their own start-up (updater_host runs updaterMain)
+// in child processes with the simulated device, a local FTP server, and the configurator
+// sharing the instance key. Each child runs from its own folder (a copy of the host), so its
+// download folder file/ and its instance lock are its own.
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUrl>
+#include <QtEndian>
+
+#include <memory>
+#include <vector>
+
+#include "hid/simulatedbus.h"
+#include "updater_testsupport.h"
+
+namespace {
+
+const QString kHost = QStringLiteral(TORVAKE_BINARY_DIR "/tests/updater_host");
+const QString kConfiguratorHost = QStringLiteral(TORVAKE_BINARY_DIR "/tests/configurator_host");
+const QString kUser = QStringLiteral("torvake");
+const QString kPassword = QStringLiteral("Pr0c-pass-Zq9");
+constexpr int kRunTimeoutMs = 60000;
+
+QByteArray makeImage(int dspLength, int armLength) {
+    QByteArray bytes(16 + dspLength + armLength, '\0');
+    qToBigEndian<quint32>(quint32(dspLength), bytes.data());
+    for (int i = 16; i < bytes.size(); ++i)
+        bytes[i] = char((i * 13 + i / 256) & 0xFF);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Waits until the process has printed a line containing `text`; what was read is kept in *seen.
+bool waitForLine(QProcess& process, const QString& text, QByteArray* seen, int timeoutMs = 20000) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < timeoutMs) {
+        *seen += process.readAllStandardOutput();
+        if (seen->contains(text.toUtf8()))
+            return true;
+        if (process.state() == QProcess::NotRunning && !process.bytesAvailable())
+            return false;
+        process.waitForReadyRead(100);
+    }
+    return false;
+}
+
+// One run of a program: its own folder with a copy of the host, its own runtime folder.
+class Run final {
+public:
+    Run(const QString& program, const QString& language, const QProcessEnvironment& base) {
+        QVERIFY(m_folder.isValid());
+        QVERIFY(m_runtime.isValid());
+        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                                    QFileDevice::ExeOwner);
+        m_program = m_folder.filePath(QFileInfo(program).fileName());
+        QVERIFY(QFile::copy(program, m_program));
+        m_environment = base;
+        m_environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
+        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
+        m_environment.remove("LC_ALL");
+        m_environment.remove("LC_MESSAGES");
+        m_environment.insert("LANG", language);
+        m_environment.insert("LANGUAGE", language);
+    }
+    ~Run() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    void start(const QStringList& arguments) {
+        process.setProcessEnvironment(m_environment);
+        process.setProcessChannelMode(QProcess::SeparateChannels);
+        process.start(m_program, arguments);
+    }
+    // Shares another run's runtime folder (and so its instance key).
+    void shareRuntimeWith(const Run& other) {
+        m_environment.insert("XDG_RUNTIME_DIR", other.m_runtime.path());
+    }
+    bool finish(int timeoutMs = kRunTimeoutMs) {
+        const bool done = process.waitForFinished(timeoutMs);
+        out += process.readAllStandardOutput();
+        err += process.readAllStandardError();
+        return done;
+    }
+    QString file(const QString& name) const { return m_folder.filePath(name); }
+    QStringList lines() const { return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts); }
+
+    QProcess process;
+    QByteArray out;
+    QByteArray err;
+
+private:
+    QTemporaryDir m_folder;
+    QTemporaryDir m_runtime;
+    QString m_program;
+    QProcessEnvironment m_environment;
+};
+
+// The commands of the recorded reports: "0c55aa", "0d<8 data bytes>", ... (from byte 1 on).
+QStringList recordedCommands(const QString& recordFile) {
+    QStringList commands;
+    for (const auto& record : hid::SimulatedDevice::readRecordFile(recordFile)) {
+        const QByteArray& bytes = record.bytes;
+        const quint8 command = quint8(bytes.at(1));
+        const bool chunk = command == 0x0D || command == 0x0E;
+        commands << QString::fromLatin1(bytes.mid(1, chunk ? 9 : 3).toHex());
+    }
+    return commands;
+}
+
+}  // namespace
+
+class TestUpdaterProcess : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void wholeRoad_data();
+    void wholeRoad();
+    void uploadErrorsEndTheProgramWithZero();
+    void singleInstanceAcrossPrograms_data();
+    void singleInstanceAcrossPrograms();
+    void passwordNeverInOutput_data();
+    void passwordNeverInOutput();
+
+private:
+    QProcessEnvironment environment(bool serverUp = true) const;
+
+    updatertest::FtpServer m_server;
+    QTemporaryDir m_serverRoot;
+};
+
+void TestUpdaterProcess::initTestCase() {
+    QVERIFY(QFile::exists(kHost));
+    QVERIFY(m_serverRoot.isValid());
+    QString error;
+    QVERIFY2(m_server.start(m_serverRoot.path(), kUser, kPassword, &error), qPrintable(error));
+}
+
+void TestUpdaterProcess::cleanupTestCase() {
+    m_server.stop();
+}
+
+QProcessEnvironment TestUpdaterProcess::environment(bool serverUp) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("TORVAKE_FTP_HOST", "127.0.0.1");
+    env.insert("TORVAKE_FTP_PORT",
+               QString::number(serverUp ? m_server.port() : updatertest::closedPort()));
+    env.insert("TORVAKE_FTP_USER", kUser);
+    env.insert("TORVAKE_FTP_PASSWORD", kPassword);
+    env.insert("TORVAKE_FTP_TIMEOUT", "5");
+    return env;
+}
+
+void TestUpdaterProcess::wholeRoad_data() {
+    QTest::addColumn<QString>("product");
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("firmware");
+    QTest::addColumn<QString>("model");
+    QTest::addColumn<QString>("newest");
+    QTest::addColumn<QString>("message5");
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QString>("completion");
+    QTest::newRow("base_updater at 5000, XTB0550 listing 5999")
+        << "0x0522"
+        << "en_US.UTF-8" << 5000 << "XTB0550"
+        << "5999"
+        << "messagebox: information| New firmware detected, please click the Start Download button"
+        << "label=Version: Base:5000 NewFirmware:5999"
+        << "messagebox: information|Update Complete!";
+    QTest::newRow("base_updater on a Chinese system")
+        << "0x0522"
+        << "zh_CN.UTF-8" << 5000 << "XTB0550"
+        << "5999" << QString::fromUtf8("messagebox: 信息|检测到新固件,请点击开始下载按钮")
+        << QString::fromUtf8("label=版本信息: 基座:5000 新固件:5999")
+        << QString::fromUtf8("messagebox: 信息|更新成功!");
+    QTest::newRow("wheel_updater at 1500, XTB0110 listing 1600")
+        << "0x0524"
+        << "en_US.UTF-8" << 1500 << "XTB0110"
+        << "1600"
+        << "messagebox: information| New firmware detected, please click the Start Download button"
+        << "label=Version: Wheel:1500 NewFirmware:1600"
+        << "messagebox: information|Update Complete!";
+}
+
+void TestUpdaterProcess::wholeRoad() {
+    QFETCH(QString, product);
+    QFETCH(QString, language);
+    QFETCH(int, firmware);
+    QFETCH(QString, model);
+    QFETCH(QString, newest);
+    QFETCH(QString, message5);
+    QFETCH(QString, label);
+    QFETCH(QString, completion);
+
+    // 125 DSP chunks (five whole windows), 151 ARM chunks (the last window holds one).
+    const int dspLength = 1000;
+    const QByteArray image = makeImage(dspLength, 1208);
+    writeFile(m_serverRoot.filePath(model + "/" + model + ".txt"), (newest + "\n").toUtf8());
+    writeFile(m_serverRoot.filePath(model + "/" + newest + ".bin"), image);
+
+    Run run(kHost, language, environment());
+    run.start({"--product", product, "--firmware", QString::number(firmware), "--auto-start",
+               "--list-files", "--parts", run.file("dsp.bin"), run.file("arm.bin"), "--record",
+               run.file("record.txt")});
+    QVERIFY(run.finish());
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.process.exitCode(), 0);
+
+    const QStringList lines = run.lines();
+    const QString diagnostics = QString::fromUtf8(run.out + run.err);
+    QVERIFY2(lines.contains("primary"), qPrintable(diagnostics));
+    // Message 5 with the image in the model folder, then Start and Check enabled with the label.
+    const int message = lines.indexOf(message5);
+    QVERIFY2(message >= 0, qPrintable(diagnostics));
+    QCOMPARE(lines.value(message + 1), QString("files: %1/%2.bin").arg(model, newest));
+    const int start = lines.indexOf("start");
+    QVERIFY2(start > message, qPrintable(diagnostics));
+    const QString ready = lines.mid(0, start).filter("state: ").last();
+    QVERIFY2(ready.startsWith("state: start=1 check=1 disc=0,0,255/cw") && ready.endsWith(label),
+             qPrintable(ready));
+    // Exactly one box after Start: the completion, which ends the process with 0.
+    QCOMPARE(lines.filter("messagebox: ").last(), completion);
+    QCOMPARE(lines.filter("messagebox: ").size(), 2);
+    QCOMPARE(lines.last(), QString("end: 0 dsp=125 arm=151 dspend=1 armend=1 errors=0"));
+
+    // Byte for byte, each part in its own transfer.
+    QCOMPARE(readFile(run.file("dsp.bin")), image.mid(16, dspLength));
+    QCOMPARE(readFile(run.file("arm.bin")), image.mid(16 + dspLength));
+    QStringList expected{
+        "03"
+        "01"
+        "00",
+        "0c55aa", "0c4453"};
+    for (int offset = 16; offset < 16 + dspLength; offset += 8)
+        expected << "0d" + QString::fromLatin1(image.mid(offset, 8).toHex());
+    expected << "0c4445"
+             << "0f4153";
+    for (int offset = 16 + dspLength; offset < image.size(); offset += 8)
+        expected << "0e" + QString::fromLatin1(image.mid(offset, 8).toHex());
+    expected << "0f4145";
+    QCOMPARE(recordedCommands(run.file("record.txt")), expected);
+    // The image was deleted once read.
+    QVERIFY(!QFile::exists(run.file(QString("file/%1/%2.bin").arg(model, newest))));
+}
+
+void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
+    // 100 DSP chunks and 100 ARM chunks.
+    const QByteArray image = makeImage(800, 800);
+    writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5999\n");
+    writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), image);
+    writeFile(m_serverRoot.filePath("XTB0660/XTB0660.txt"), "6999\n");
+    writeFile(m_serverRoot.filePath("XTB0660/6999.bin"), makeImage(808, 800));
+
+    struct Case {
+        const char* name;
+        QStringList fault;
+        QString language;
+        QString box;
+        QString end;
+        int dspReports;  // DSP chunk reports the host sent: to the end of the stalled window
+        int armReports;
+    };
+    const QString en = "en_US.UTF-8";
+    const QString zh = "zh_CN.UTF-8";
+    const std::vector<Case> cases = {
+        {"never accepts",
+         {"--never-accept"},
+         en,
+         "Warning|Error 1",
+         "end: 0 dsp=0 arm=0 dspend=0 armend=0",
+         0,
+         0},
+        {"never accepts, Chinese",
+         {"--never-accept"},
+         zh,
+         "信息|升级未成功，错误1",
+         "end: 0 dsp=0 arm=0 dspend=0 armend=0",
+         0,
+         0},
+        // The stall comes at a window's end: the host must wait for the answer, not send on.
+        {"stalls after 25 DSP chunks",
+         {"--stall-dsp", "25"},
+         en,
+         "Warning|Error 2",
+         "end: 0 dsp=25 arm=0 dspend=0 armend=0",
+         25,
+         0},
+        {"stalls after 60 DSP chunks, Chinese",
+         {"--stall-dsp", "60"},
+         zh,
+         "信息|升级未成功，错误2",
+         "end: 0 dsp=60 arm=0 dspend=0 armend=0",
+         75,
+         0},
+        // 100 DSP chunks: the window answer after the last one also opens the ARM stage, so
+        // the missing acknowledgement shows after the ARM end marker.
+        {"never acknowledges the ARM end marker",
+         {"--never-ack-end"},
+         en,
+         "Warning|Error 4",
+         "end: 0 dsp=100 arm=100 dspend=1 armend=1",
+         100,
+         100},
+        // 101 DSP chunks (folder XTB0660): the DSP end marker waits for its answer in vain.
+        {"never acknowledges the DSP end marker, Chinese",
+         {"--never-ack-end", "--firmware", "6000"},
+         zh,
+         "信息|升级未成功，错误4",
+         "end: 0 dsp=101 arm=0 dspend=1 armend=0",
+         101,
+         0},
+        {"stalls after 50 ARM chunks",
+         {"--stall-arm", "50"},
+         en,
+         "Warning|Error 5",
+         "end: 0 dsp=100 arm=50 dspend=1 armend=0",
+         100,
+         50},
+        {"stalls after 30 ARM chunks, Chinese",
+         {"--stall-arm", "30"},
+         zh,
+         "信息|升级未成功，错误5",
+         "end: 0 dsp=100 arm=30 dspend=1 armend=0",
+         100,
+         50},
+        // Unplugged in the middle: every later report fails and the DSP stage stalls.
+        {"unplugged after 40 DSP chunks",
+         {"--unplug-dsp", "40"},
+         en,
+         "Warning|Error 2",
+         "end: 0 dsp=40 arm=0 dspend=0 armend=0",
+         40,
+         0},
+    };
+
+    // The cases run side by side: each waits seconds for its stall or acceptance time-out.
+    std::vector<std::unique_ptr<Run>> runs;
+    for (const Case& c : cases) {
+        runs.push_back(std::make_unique<Run>(kHost, c.language, environment()));
+        Run& run = *runs.back();
+        run.start(QStringList{"--product", "0x0522", "--firmware", "5000", "--auto-start",
+                              "--record", run.file("record.txt")} +
+                  c.fault);
+    }
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        Run& run = *runs[i];
+        QVERIFY2(run.finish(), c.name);
+        const QString diagnostics = QString(c.name) + "\n" + QString::fromUtf8(run.out + run.err);
+        QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+        QVERIFY2(run.process.exitCode() == 0, qPrintable(diagnostics));
+        const QStringList boxes = run.lines().filter("messagebox: ");
+        QVERIFY2(boxes.size() == 2, qPrintable(diagnostics));
+        QVERIFY2(boxes.last() == "messagebox: " + c.box, qPrintable(diagnostics));
+        QVERIFY2(run.lines().last().startsWith(c.end), qPrintable(diagnostics));
+
+        int dspReports = 0;
+        int armReports = 0;
+        for (const QString& command : recordedCommands(run.file("record.txt"))) {
+            dspReports += command.startsWith("0d") ? 1 : 0;
+            armReports += command.startsWith("0e") ? 1 : 0;
+        }
+        QVERIFY2(dspReports == c.dspReports, qPrintable(diagnostics));
+        QVERIFY2(armReports == c.armReports, qPrintable(diagnostics));
+    }
+}
+
+void TestUpdaterProcess::singleInstanceAcrossPrograms_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("English system")
+        << "en_US.UTF-8"
+        << "messagebox: Information|The same series software is running.....";
+    QTest::newRow("Chinese system")
+        << "zh_CN.UTF-8" << QString::fromUtf8("messagebox: 信息|相同系列软件正在运行中......");
+}
+
+void TestUpdaterProcess::singleInstanceAcrossPrograms() {
+    QFETCH(QString, language);
+    QFETCH(QString, notice);
+    QVERIFY(QFile::exists(kConfiguratorHost));
+    Run configurator(kConfiguratorHost, language, environment());
+    configurator.start({"--minimize"});
+    QByteArray configuratorOut;
+    QVERIFY2(waitForLine(configurator.process, "primary", &configuratorOut),
+             configuratorOut.constData());
+
+    Run updater(kHost, language, environment());
+    updater.shareRuntimeWith(configurator);
+    updater.start({"--product", "0x0524"});
+    QVERIFY(updater.finish(20000));
+    QCOMPARE(updater.process.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(updater.process.exitCode(), 0);
+    const QStringList lines = updater.lines();
+    QVERIFY2(lines.filter("messagebox: ") == QStringList{notice}, updater.out.constData());
+    QVERIFY(!lines.contains("primary"));
+    // The updater never got as far as its device.
+    QVERIFY(lines.filter("state: ").isEmpty());
+
+    QVERIFY2(waitForLine(configurator.process, "message: raise_window_noop", &configuratorOut),
+             configuratorOut.constData());
+    QCOMPARE(configurator.process.state(), QProcess::Running);
+}
+
+void TestUpdaterProcess::passwordNeverInOutput_data() {
+    QTest::addColumn<bool>("serverUp");
+    QTest::addColumn<QString>("expected");  // proves the streams were captured
+    QTest::newRow("a full check with a download")
+        << true << "New firmware detected, please click the Start Download button";
+    QTest::newRow("a check against a server that is down") << false << "curl told us";
+}
+
+void TestUpdaterProcess::passwordNeverInOutput() {
+    QFETCH(bool, serverUp);
+    QFETCH(QString, expected);
+    writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5999\n");
+    writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), makeImage(200, 400));
+
+    QProcessEnvironment env = environment(serverUp);
+    // Every debug category on, so that nothing is held back from the search.
+    env.insert("QT_LOGGING_RULES", "*.debug=true");
+    Run run(kHost, "en_US.UTF-8", env);
+    // Settings from the file beside the program as well as from the environment.
+    writeFile(
+        run.file("updater.ini"),
+        QString("[Server]\nHost=127.0.0.1\nUser=%1\nPassword=%2\n").arg(kUser, kPassword).toUtf8());
+    run.start({"--product", "0x0522", "--firmware", "5000"});
+    QByteArray seen;
+    QVERIFY2(waitForLine(run.process, "messagebox: ", &seen), seen.constData());
+    run.process.kill();
+    run.finish(5000);
+    const QByteArray all = seen + run.out + run.err;
+    QVERIFY2(all.contains(expected.toUtf8()), all.constData());
+    QVERIFY2(!all.contains(kPassword.toUtf8()), all.constData());
+    QVERIFY(!all.contains(QUrl::toPercentEncoding(kPassword)));
+}
+
+QTEST_GUILESS_MAIN(TestUpdaterProcess)
+#include "tst_updater_process.moc"
