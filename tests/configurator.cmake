@@ -16,7 +16,7 @@ target_link_libraries(configurator_host PRIVATE configurator_lib torvake_sim)
 
 torvake_add_test(tst_configurator_process
     SOURCES tst_configurator_process.cpp
-    LIBS Qt5::Core)
+    LIBS platform)
 add_dependencies(tst_configurator_process configurator_host)
 
 torvake_add_test(tst_configurator_parameters

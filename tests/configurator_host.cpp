@@ -5,8 +5,11 @@
 //   messagebox: <title>|<text>  a message box was shown (and closed)
 //   message: <text>             the running instance received a message
 //   window: active=<0|1> minimized=<0|1>   the window's state right after that message
+// Options: --plug-base (a wheel base present at start), --record FILE (its feature reports),
+// --minimize (minimise the window once shown), --escape-after MS (press Escape in the window).
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
@@ -22,6 +25,7 @@
 namespace {
 
 bool g_minimize = false;
+int g_escapeAfterMs = -1;
 bool g_plugBase = false;
 QString g_recordFile;
 
@@ -47,6 +51,12 @@ void afterStart() {
     if (!app || app->isRunning())
         return;
     say("primary");
+    if (g_escapeAfterMs >= 0) {
+        QTimer::singleShot(g_escapeAfterMs, [app] {
+            QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+            QApplication::sendEvent(app->activationWindow(), &escape);
+        });
+    }
     if (g_minimize && app->activationWindow())
         app->activationWindow()->showMinimized();
     QObject::connect(app, &SingleApplication::messageReceived, [app](const QString& message) {
@@ -68,7 +78,8 @@ void hostStartup() {
             std::make_shared<hid::SimulatedDevice>(proto::kVendorId, proto::kWheelBaseProductId);
         if (!g_recordFile.isEmpty())
             base->setRecordFile(g_recordFile);
-        static_cast<hid::SimulatedBus&>(hid::backend()).plug(base);
+        // Present at start: announces nothing, as a device plugged before the program.
+        static_cast<hid::SimulatedBus&>(hid::backend()).plug(base, false);
     }
     QTimer::singleShot(0, &afterStart);
 }
@@ -83,6 +94,8 @@ int main(int argc, char** argv) {
             g_minimize = true;
         else if (arg == "--plug-base")
             g_plugBase = true;
+        else if (arg == "--escape-after" && i + 1 < argc)
+            g_escapeAfterMs = QByteArray(argv[++i]).toInt();
         else if (arg == "--record" && i + 1 < argc)
             g_recordFile = QString::fromLocal8Bit(argv[++i]);
     }

@@ -6,6 +6,8 @@
 #include <QTest>
 
 #include <csignal>
+
+#include "hid/simulatedbus.h"
 #include <memory>
 
 namespace {
@@ -38,6 +40,7 @@ private slots:
     void secondStartShowsNoticeAndRaisesFirst_data();
     void secondStartShowsNoticeAndRaisesFirst();
     void killedPrimaryDoesNotBlockNextStart();
+    void startWithBaseReadsItAndEscapeEndsNormally();
 
 private:
     std::unique_ptr<QProcess> start(const QString& language, const QStringList& args = {});
@@ -126,6 +129,24 @@ void TestConfiguratorProcess::killedPrimaryDoesNotBlockNextStart() {
     QVERIFY(!nextOut.contains("messagebox"));
     m_started.push_back(std::move(first));
     m_started.push_back(std::move(next));
+}
+
+void TestConfiguratorProcess::startWithBaseReadsItAndEscapeEndsNormally() {
+    const QString record = m_runtime->filePath("reports.txt");
+    auto process =
+        start("en_US.UTF-8", {"--plug-base", "--record", record, "--escape-after", "300"});
+    QVERIFY(process->waitForFinished(20000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    // One read request at start, padded to the base's 64-byte feature report.
+    const auto reports = hid::SimulatedDevice::readRecordFile(record);
+    QCOMPARE(reports.size(), 1);
+    QByteArray expected(64, '\0');
+    expected[0] = char(0x80);
+    expected[1] = char(0x03);
+    expected[2] = char(0x01);
+    QCOMPARE(reports.first().bytes, expected);
+    m_started.push_back(std::move(process));
 }
 
 QTEST_GUILESS_MAIN(TestConfiguratorProcess)
