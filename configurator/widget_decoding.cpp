@@ -51,12 +51,13 @@ void showPair(QLineEdit* edit, QSlider* slider, int value) {
     slider->setValue(value);
 }
 
-// Restyling a lamp with the sheet it already has changes nothing on screen, but Qt repolishes
-// the widget on every setStyleSheet (drops its cached rules, re-parses the sheet, recomputes
-// palette and font, posts a style change); at 64 lamps every 50 ms that is most of the window's
-// idle cost.
+// Every lamp is brought to its sheet on every tick. Setting the text a lamp already carries
+// changes nothing on screen, yet Qt repolishes on each setStyleSheet: it parses the sheet again,
+// decodes the lamp picture again and recomputes palette and font. For 64 lamps every 50 ms that
+// was about a fifth of a core, so an unchanged text is not set again.
 void restyle(QLabel* lamp, const QString& sheet) {
-    lamp->setStyleSheet(sheet);  // BASELINE
+    if (lamp->styleSheet() != sheet)
+        lamp->setStyleSheet(sheet);
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ private slots:
     void stateReportLayout_data();
     void stateReportLayout();
     void streamsStateReportsBetweenReplies();
+    void saveRequestStoresTheSettings_data();
+    void saveRequestStoresTheSettings();
+    void factoryResetRestoresDefaults_data();
+    void factoryResetRestoresDefaults();
+    void factoryResetNeedsTheConfirmationBytes_data();
+    void factoryResetNeedsTheConfirmationBytes();
 };
 
 void TestWheelBase::identity() {
@@ -260,6 +266,123 @@ void TestWheelBase::streamsStateReportsBetweenReplies() {
     while (rig.reader->read(&report, 20, 200) == ReadStatus::Data) {
     }
     QCOMPARE(rig.reader->read(&report, 20, 200), ReadStatus::Timeout);
+}
+
+void TestWheelBase::saveRequestStoresTheSettings_data() {
+    QTest::addColumn<QByteArray>("request");  // parameter bytes 2.. of report 0x03
+    QTest::addColumn<int>("saves");
+    QTest::addColumn<int>("replies");
+    QTest::newRow("save request alone") << QByteArray::fromHex("0001") << 1 << 0;
+    QTest::newRow("save and read in one report") << QByteArray::fromHex("0101") << 1 << 4;
+    QTest::newRow("read request alone stores nothing") << QByteArray::fromHex("0100") << 0 << 4;
+    QTest::newRow("another byte 3 stores nothing") << QByteArray::fromHex("0002") << 0 << 0;
+}
+
+void TestWheelBase::saveRequestStoresTheSettings() {
+    QFETCH(QByteArray, request);
+    QFETCH(int, saves);
+    QFETCH(int, replies);
+    Rig rig;
+    QCOMPARE(rig.base->saveRequests(), 0);
+    QVERIFY(rig.base->savedSettings().isEmpty());
+    QVERIFY(rig.send(0x01, QByteArray::fromHex("3804"
+                                               "00"
+                                               "f6"
+                                               "0b0c0d0e0f")));
+    QVERIFY(rig.send(0x02, QByteArray::fromHex("010203040506")));
+    QVERIFY(rig.send(0x04, QByteArray::fromHex("010002")));
+
+    QVERIFY(rig.send(0x03, request));
+    QCOMPARE(rig.base->saveRequests(), saves);
+    QList<QByteArray> got;
+    for (QByteArray reply = rig.nextReply(0); !reply.isEmpty(); reply = rig.nextReply(0))
+        got << reply;
+    QCOMPARE(got.size(), replies);
+    if (replies)
+        QCOMPARE(got.first(), input("8001"
+                                    "3804"
+                                    "00"
+                                    "f6"
+                                    "0b0c0d0e0f"));
+    if (!saves) {
+        QVERIFY(rig.base->savedSettings().isEmpty());
+        return;
+    }
+    QCOMPARE(rig.base->savedSettings(), QByteArray::fromHex("380400f60b0c0d0e0f"));
+    QCOMPARE(rig.base->savedGameEffects(), QByteArray::fromHex("010203040506000000"));
+    QCOMPARE(rig.base->savedModes(), QByteArray::fromHex("010002000000000000"));
+
+    // Later changes stay out of the memory until the next save.
+    QVERIFY(rig.send(0x01, QByteArray::fromHex("8403")));
+    QCOMPARE(rig.base->savedSettings(), QByteArray::fromHex("380400f60b0c0d0e0f"));
+    QVERIFY(rig.send(0x03, QByteArray::fromHex("0001")));
+    QCOMPARE(rig.base->saveRequests(), saves + 1);
+    QCOMPARE(rig.base->savedSettings(), QByteArray::fromHex("840300000000000000"));
+}
+
+void TestWheelBase::factoryResetRestoresDefaults_data() {
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QByteArray>("expectedReply");  // empty: no reply
+    QTest::newRow("acknowledged with 4F 4B") << int(WheelBase::ResetAnswer::Acknowledge)
+                                             << input(
+                                                    "8005"
+                                                    "4f4b");
+    QTest::newRow("acknowledgement withheld")
+        << int(WheelBase::ResetAnswer::Withhold) << QByteArray();
+    QTest::newRow("acknowledgement corrupted") << int(WheelBase::ResetAnswer::Corrupt)
+                                               << input(
+                                                      "8005"
+                                                      "b0b4");
+}
+
+void TestWheelBase::factoryResetRestoresDefaults() {
+    QFETCH(int, answer);
+    QFETCH(QByteArray, expectedReply);
+    Rig rig;
+    rig.base->setResetAnswer(WheelBase::ResetAnswer(answer));
+    QVERIFY(rig.send(0x01, QByteArray::fromHex("40060000000000000a")));
+    QVERIFY(rig.send(0x02, QByteArray::fromHex("000000000000")));
+    QVERIFY(rig.send(0x04, QByteArray::fromHex("020001")));
+    QVERIFY(rig.send(0x03, QByteArray::fromHex("0001")));
+    rig.base->setFirmwareVersion(6000);
+
+    QVERIFY(rig.send(0x05, QByteArray::fromHex("5253")));
+    QCOMPARE(rig.base->factoryResets(), 1);
+    QCOMPARE(rig.nextReply(0), expectedReply);
+    QCOMPARE(rig.nextReply(0), QByteArray());
+    QCOMPARE(rig.base->settings(), QByteArray::fromHex("840300641432"
+                                                       "1e320a"));
+    QCOMPARE(rig.base->gameEffects(), QByteArray::fromHex("646464646464000000"));
+    QCOMPARE(rig.base->modes(), QByteArray(9, '\0'));
+    // The stored memory and the version reply are not settings.
+    QCOMPARE(rig.base->savedSettings(), QByteArray::fromHex("40060000000000000a"));
+    QCOMPARE(rig.base->reply(0x0A).mid(6, 2), QByteArray::fromHex("7017"));  // 6000
+
+    // The next read request returns the defaults.
+    QVERIFY(rig.send(0x03, QByteArray::fromHex("01")));
+    QCOMPARE(rig.nextReply(0), input("8001"
+                                     "8403"
+                                     "00"
+                                     "64"
+                                     "14321e320a"));
+}
+
+void TestWheelBase::factoryResetNeedsTheConfirmationBytes_data() {
+    QTest::addColumn<QByteArray>("parameters");
+    QTest::newRow("no confirmation bytes") << QByteArray();
+    QTest::newRow("confirmation bytes swapped") << QByteArray::fromHex("5352");
+    QTest::newRow("only the first confirmation byte") << QByteArray::fromHex("52");
+    QTest::newRow("the acknowledgement bytes instead") << QByteArray::fromHex("4f4b");
+}
+
+void TestWheelBase::factoryResetNeedsTheConfirmationBytes() {
+    QFETCH(QByteArray, parameters);
+    Rig rig;
+    QVERIFY(rig.send(0x01, QByteArray::fromHex("40060000000000000a")));
+    QVERIFY(rig.send(0x05, parameters));
+    QCOMPARE(rig.base->factoryResets(), 0);
+    QCOMPARE(rig.nextReply(0), QByteArray());
+    QCOMPARE(rig.base->settings(), QByteArray::fromHex("40060000000000000a"));
 }
 
 QTEST_APPLESS_MAIN(TestWheelBase)
