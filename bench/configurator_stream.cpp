@@ -9,11 +9,15 @@
 #include <QFile>
 #include <QTimer>
 
+#include <QDir>
+
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
 
+#include "configuratormain.h"
 #include "scopedbus.h"
 #include "wheelbase.h"
 #include "widget.h"
@@ -25,6 +29,38 @@ double cpuSeconds() {
     getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// CPU seconds of this process's threads, split into the window's own (GUI and reader) and the
+// simulated base's stream thread, which is not the configurator's cost.
+struct ThreadCpu {
+    double gui = 0;
+    double reader = 0;
+    double other = 0;
+};
+
+ThreadCpu threadCpu() {
+    ThreadCpu cpu;
+    const double ticks = double(sysconf(_SC_CLK_TCK));
+    const QString self = QString::number(getpid());
+    for (const QString& task :
+         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat("/proc/self/task/" + task + "/stat");
+        QFile comm("/proc/self/task/" + task + "/comm");
+        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        const double seconds = (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
+        const QByteArray name = comm.readAll().trimmed();
+        if (task == self)
+            cpu.gui += seconds;
+        else if (name == "USBThread")
+            cpu.reader += seconds;
+        else
+            cpu.other += seconds;
+    }
+    return cpu;
 }
 
 double residentMiB() {
@@ -57,6 +93,7 @@ int main(int argc, char** argv) {
         }
     }
 
+    configureRuntime();
     sim::ScopedBus bus;
     auto base = std::make_shared<sim::WheelBase>();
     bus->plug(base);
@@ -70,20 +107,28 @@ int main(int argc, char** argv) {
     clock.start();
     const double cpuStart = cpuSeconds();
     std::printf("streaming %d state reports per second for %d s\n", rate, seconds);
-    std::printf("%8s %14s %14s %12s\n", "time s", "cpu % of core", "cpu % so far", "RSS MiB");
+    std::printf("%8s %14s %14s %10s %10s %10s %10s\n", "time s", "process %", "so far %", "GUI %",
+                "reader %", "base sim %", "RSS MiB");
     std::fflush(stdout);
 
     double lastCpu = cpuStart;
+    ThreadCpu lastThreads = threadCpu();
     qint64 lastMs = 0;
     for (int at : reportAt) {
         QTimer::singleShot(at * 1000, &app, [&, at] {
             const double cpu = cpuSeconds();
             const qint64 ms = clock.elapsed();
-            const double interval = 100.0 * (cpu - lastCpu) / (double(ms - lastMs) / 1000.0);
+            const double wall = double(ms - lastMs) / 1000.0;
+            const double interval = 100.0 * (cpu - lastCpu) / wall;
             const double overall = 100.0 * (cpu - cpuStart) / (double(ms) / 1000.0);
-            std::printf("%8d %14.2f %14.2f %12.1f\n", at, interval, overall, residentMiB());
+            const ThreadCpu threads = threadCpu();
+            std::printf("%8d %14.2f %14.2f %10.2f %10.2f %10.2f %10.1f\n", at, interval, overall,
+                        100.0 * (threads.gui - lastThreads.gui) / wall,
+                        100.0 * (threads.reader - lastThreads.reader) / wall,
+                        100.0 * (threads.other - lastThreads.other) / wall, residentMiB());
             std::fflush(stdout);
             lastCpu = cpu;
+            lastThreads = threads;
             lastMs = ms;
         });
     }

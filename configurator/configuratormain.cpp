@@ -2,10 +2,19 @@
 
 #include <QLocale>
 #include <QMessageBox>
+#include <QPixmapCache>
 #include <QTextCodec>
 
 #include "singleinstance/singleapplication.h"
 #include "widget.h"
+
+void configureRuntime() {
+    // Every restyled lamp builds a new icon for its "image:" picture, whose scaled pixmap stays
+    // in the pixmap cache, never used again, until the cache is full. With the default 10 MiB
+    // the heartbeat alone grows the process for many minutes; 2 MiB still holds every picture
+    // the window shows.
+    QPixmapCache::setCacheLimit(2048);
+}
 
 int configuratorMain(int argc, char** argv) {
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("GB2312"));
@@ -30,6 +39,7 @@ int configuratorMain(int argc, char** argv) {
         return 0;
     }
 
+    configureRuntime();
     Widget window;
     app.setActivationWindow(&window, true);
     window.show();

@@ -65,6 +65,21 @@ void USBThread::wake() {
         handle->interrupt();
 }
 
+void USBThread::post(QByteArray report) {
+    // Short reads are zero-filled; the event owns its copy.
+    report = report.left(ReportLength);
+    report.append(QByteArray(ReportLength - report.size(), '\0'));
+    if (receiver)
+        QCoreApplication::postEvent(receiver, new USBEvent(report));
+}
+
+bool USBThread::pause(int ms) {
+    QMutexLocker lock(&m_mutex);
+    if (!m_stop)
+        m_changed.wait(&m_mutex, ms);
+    return !m_stop;
+}
+
 void USBThread::run() {
     while (!m_stop && !isInterruptionRequested()) {
         hid::HandlePtr handle;
@@ -78,30 +93,35 @@ void USBThread::run() {
         }
 
         QByteArray report;
-        const hid::ReadStatus status = handle->read(&report, ReportLength, -1);
+        hid::ReadStatus status = handle->read(&report, ReportLength, -1);
         if (m_stop)
             break;
         switch (status) {
             case hid::ReadStatus::Data: {
-                // Short reads are zero-filled; the event owns its copy.
-                report = report.left(ReportLength);
-                report.append(QByteArray(ReportLength - report.size(), '\0'));
-                if (receiver)
-                    QCoreApplication::postEvent(receiver, new USBEvent(report));
+                post(report);
+                // The base streams up to 1000 state reports a second, which the window only
+                // looks at every 50 ms. Taking them in small batches (the driver queues them
+                // meanwhile) spares a wake-up of both threads per report; every report is
+                // still posted, in order, and a single report goes out at once.
+                if (!pause(BatchPauseMs))
+                    break;
+                while (!m_stop) {
+                    status = handle->read(&report, ReportLength, 0);
+                    if (status != hid::ReadStatus::Data)
+                        break;
+                    post(report);
+                }
                 break;
             }
             case hid::ReadStatus::Timeout:
             case hid::ReadStatus::Interrupted:
                 break;
             case hid::ReadStatus::Gone:
-            case hid::ReadStatus::Error: {
+            case hid::ReadStatus::Error:
                 // Device gone or handle closed: nothing to post; pause so a dead handle does
                 // not turn the loop into a busy wait. A stop still wakes us at once.
-                QMutexLocker lock(&m_mutex);
-                if (!m_stop)
-                    m_changed.wait(&m_mutex, 100);
+                pause(100);
                 break;
-            }
         }
     }
 }

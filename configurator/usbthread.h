@@ -22,6 +22,9 @@ public:
     ~USBThread() override;
 
     static constexpr int ReportLength = 20;
+    // After a report, the reader lets the driver queue further reports this long before it
+    // takes them all; far below the driver's queue (64 reports at 1000 per second).
+    static constexpr int BatchPauseMs = 8;
 
 public slots:
     // Takes the read handle and the enable flag; a null handle changes nothing.
@@ -39,6 +42,9 @@ protected:
 
 private:
     void wake();
+    void post(QByteArray report);
+    // Waits up to ms or until stopped; false when stopped.
+    bool pause(int ms);
 
     QObject* receiver = nullptr;
     QMutex m_mutex;

@@ -20,6 +20,7 @@
 #include "hid/simulatedbus.h"
 #include "hid/wheelprotocol.h"
 #include "ui_widget.h"
+#include "usbevent.h"
 #include "usbthread.h"
 #include "widget.h"
 
@@ -112,6 +113,7 @@ private slots:
     void inputReportsAreFiled();
     void replyDoesNotRestartRunningTimer();
     void shortReportsAreZeroFilled();
+    void burstReachesTheWindowWholeAndInOrder();
     void readerUsesNoProcessorWhileWaiting_data();
     void readerUsesNoProcessorWhileWaiting();
     void garbageInputNeverCrashes();
@@ -419,6 +421,47 @@ void TestConfiguratorLink::shortReportsAreZeroFilled() {
     base->sendInput(bytes({0x80, 0x02}) + QByteArray(40, '\x7f'));
     QTRY_VERIFY(w.isReplyPending(0x02));
     QCOMPARE(w.replyFor(0x02).size(), 20);
+}
+
+namespace {
+
+// Records the sequence numbers (bytes 1..2) of the state reports posted to a window.
+class ReportCounter final : public QObject {
+public:
+    QVector<int> sequence;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == USBEvent::EventType) {
+            const auto* report = static_cast<USBEvent*>(event);
+            if (report->kind == 0x01)
+                sequence.append(quint8(report->report[1]) | quint8(report->report[2]) << 8);
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+void TestConfiguratorLink::burstReachesTheWindowWholeAndInOrder() {
+    auto base = plugBase();
+    Widget w;
+    ReportCounter counter;
+    w.installEventFilter(&counter);
+    QTRY_COMPARE(base->openReadHandles(), 1);
+    constexpr int kReports = 400;
+    for (int i = 0; i < kReports; ++i) {
+        QByteArray report(20, '\0');
+        report[0] = 0x01;
+        report[1] = char(i & 0xFF);
+        report[2] = char(i >> 8);
+        base->sendInput(report);
+        if (i % 50 == 0)
+            QTest::qWait(3);
+    }
+    QTRY_COMPARE(counter.sequence.size(), kReports);
+    for (int i = 0; i < kReports; ++i)
+        QCOMPARE(counter.sequence[i], i);
 }
 
 void TestConfiguratorLink::readerUsesNoProcessorWhileWaiting_data() {
