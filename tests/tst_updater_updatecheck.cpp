@@ -9,30 +9,12 @@
 
 namespace {
 
+using updatertest::filesUnder;
+using updatertest::readFile;
+using updatertest::writeFile;
+
 const QString kUser = QStringLiteral("torvake");
 const QString kPassword = QStringLiteral("s3cr3t-Pa55");
-
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QStringList filesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        files << QDir(folder).relativeFilePath(it.next());
-    }
-    files.sort();
-    return files;
-}
 
 // A structurally valid image: DSP 200 bytes, ARM 400 bytes.
 QByteArray goodImage() {

@@ -4,6 +4,11 @@
 // Qt message handler.
 
 #include <QByteArray>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QTest>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -15,6 +20,30 @@
 #include <unistd.h>
 
 namespace updatertest {
+
+// Writes a file, making its folder.
+inline void writeFile(const QString& path, const QByteArray& bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+inline QByteArray readFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Every file below a folder, relative to it, sorted (hidden ones included).
+inline QStringList filesUnder(const QString& folder) {
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        files << QDir(folder).relativeFilePath(it.next());
+    }
+    files.sort();
+    return files;
+}
 
 // The local FTP server, serving `root` with one login, on a port of the system's choice.
 class FtpServer final {
