@@ -47,21 +47,8 @@ QByteArray makeImage(int dspLength, int armLength) {
     return bytes;
 }
 
-void writeFile(const QString& path, const QByteArray& bytes) {
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
-
-QStringList filesUnder(const QString& folder) {
-    QStringList files;
-    QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        files << QDir(folder).relativeFilePath(it.next());
-    files.sort();
-    return files;
-}
+using updatertest::filesUnder;
+using updatertest::writeFile;
 
 bool isReadRequest(const QByteArray& report) {
     return report.size() >= 4 && quint8(report[0]) == 0x80 && report[1] == 0x03 &&
