@@ -43,6 +43,9 @@ int configuratorMain(int argc, char** argv) {
     Widget window;
     app.setActivationWindow(&window, true);
     window.show();
-    // The run-time look and the language texts are applied here once they are built.
+    // Both write to the form before the first paint, so the form's own texts and red sheets
+    // never show.
+    window.Slot_FilterVersionColtrol(locale.language());
+    window.Get_LacaelLanuage(locale.language());
     return app.exec();
 }
