@@ -110,6 +110,29 @@ public slots:
 
     // Profiles.
     int TxtAndIniFile(QString stDirPath, QString stFileName);
+    // 0 loaded, -1 not loaded (empty choice, missing file, old or foreign profile).
+    int InitSliderValue();
+    // Writes the seventeen profile keys into the current profile (Type false) or into a file
+    // chosen in the save dialog (Type true): 0, or -1 when the dialog gave no name.
+    int SaveAsPower(bool Type);
+    int SaveAsPower();
+    void on_tbt_savedata_clicked();
+    void on_toolButton_5_clicked();
+    void Slot_CB_ReadFile(int index);
+    void Slit_InitcbReadFile();
+    void Slot_ReadFileCombined();
+    int slot_GameModelServoOrSteper(QString Dir, QString fileName);
+    // --- profiles: further slots ---
+
+    // Language texts.
+    void Get_LacaelLanuage(int language);
+    void on_comboBox_activated(int index);
+    void SetWidgetLanguage(int index);
+    // --- language: further slots ---
+
+    // Run-time look and edition; always 0.
+    int Slot_FilterVersionColtrol(int Language);
+    // --- theme: further slots ---
 
     // Window.
     void Slot_CloseApplication();
@@ -179,6 +202,13 @@ private:
     void decodeModesReply(const QByteArray& reply);
     void decodeFactoryResetReply(const QByteArray& reply);
     void decodeVersionReply(const QByteArray& reply);
+    // --- profiles: private helpers ---
+    // The profile folder: "ini" beside the program.
+    QString profileFolder() const;
+    // The value of group/key in the profile at path; "" when the key or the file is missing.
+    QString readProfileValue(const QString& path, const QString& group, const QString& key) const;
+    // --- language: private helpers ---
+    // --- theme: private helpers ---
 
     Ui::Widget* ui = nullptr;
     TxtFile* txtFile = nullptr;
@@ -230,6 +260,12 @@ private:
     bool filterSendEnabled = false;
 
     QString profilePath;
+    // Profiles.
+    quint8 lastProfileIndex = 0;
+    bool profileListRefilling = false;
+    // --- profiles: further members ---
+    // --- language: further members ---
+    // --- theme: further members ---
 
     // Ordered control lists.
     QList<QSlider*> machinerySliderList;
