@@ -134,7 +134,7 @@ Widget::Widget(QWidget* parent) : QWidget(parent), ui(new Ui::Widget) {
     ui->progressBar_5->setTitle(tr("RY"));
     ui->progressBar_6->setTitle(tr("RZ"));
 
-    // The profile list is filled here once profiles are built.
+    Slot_ReadFileCombined();
 
     Slot_Help(true);
 

@@ -261,7 +261,7 @@ private:
 
     QString profilePath;
     // Profiles.
-    quint8 lastProfileIndex = 0;
+    int lastProfileIndex = 0;  // an int: a list of more than 256 profiles must still revert right
     bool profileListRefilling = false;
     // --- profiles: further members ---
     // --- language: further members ---
