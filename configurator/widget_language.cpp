@@ -218,7 +218,7 @@ void Widget::SetWidgetLanguage(int index) {
 
     iniFile->WriteIniFile(profilePath, "Language", "LanguageS", QString::number(index));
 
-    Q_UNUSED(suspension);
+    ui->colorComboBox->setCurrentIndex(suspension);
     ui->colorComboBox_2->setCurrentIndex(response);
     filterSendEnabled = true;
 }

@@ -213,7 +213,8 @@ void Widget::ProgressToLinedata() {
             &Widget::EightZeroZeroFour);
     connect(ui->colorComboBox_2, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &Widget::EightZeroZeroFour);
-    // The language combo joins SetWidgetLanguage with the language texts.
+    connect(ui->comboBox, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &Widget::SetWidgetLanguage);
     connect(ui->SliderStreeingAngle, &QSlider::valueChanged, this, &Widget::SetGaugeArcRanges);
     for (QToolButton* close : {ui->toolButton_2, ui->toolButton_12, ui->toolButton_14})
         connect(close, &QToolButton::released, this, &Widget::Slot_CloseApplication);
