@@ -6,11 +6,13 @@
 //   message: <text>             the running instance received a message
 //   window: active=<0|1> minimized=<0|1>   the window's state right after that message
 // Options: --plug-base (a wheel base present at start), --record FILE (its feature reports),
-// --minimize (minimise the window once shown), --escape-after MS (press Escape in the window).
+// --minimize (minimise the window once shown), --escape-after MS (press Escape in the window),
+// --grab FOLDER (save each page as page<N>.png there, then end).
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QStackedWidget>
 #include <QTimer>
 #include <QWidget>
 
@@ -26,6 +28,7 @@ namespace {
 
 bool g_minimize = false;
 int g_escapeAfterMs = -1;
+QString g_grabFolder;
 bool g_plugBase = false;
 QString g_recordFile;
 
@@ -51,6 +54,18 @@ void afterStart() {
     if (!app || app->isRunning())
         return;
     say("primary");
+    if (!g_grabFolder.isEmpty()) {
+        // For looking at the window: each page as a picture, then the end.
+        QTimer::singleShot(500, [app] {
+            QWidget* window = app->activationWindow();
+            auto* stack = window->findChild<QStackedWidget*>("stackedWidget");
+            for (int page = 0; stack && page < stack->count(); ++page) {
+                stack->setCurrentIndex(page);
+                window->grab().save(QString("%1/page%2.png").arg(g_grabFolder).arg(page));
+            }
+            QCoreApplication::quit();
+        });
+    }
     if (g_escapeAfterMs >= 0) {
         QTimer::singleShot(g_escapeAfterMs, [app] {
             QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -94,6 +109,8 @@ int main(int argc, char** argv) {
             g_minimize = true;
         else if (arg == "--plug-base")
             g_plugBase = true;
+        else if (arg == "--grab" && i + 1 < argc)
+            g_grabFolder = QString::fromLocal8Bit(argv[++i]);
         else if (arg == "--escape-after" && i + 1 < argc)
             g_escapeAfterMs = QByteArray(argv[++i]).toInt();
         else if (arg == "--record" && i + 1 < argc)
