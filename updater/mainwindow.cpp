@@ -18,6 +18,8 @@
 
 #include "firmwareupdate.h"
 #include "helptext.h"
+#include "httpwindow.h"
+#include "kplupdate.h"
 #include "hid/wheelprotocol.h"
 #include "progressbarwait.h"
 #include "ui_mainwindow.h"
@@ -111,6 +113,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     delayTimer->setInterval(1000);
     connect(delayTimer, &QTimer::timeout, this, &MainWindow::UpgradeDelayTimer);
 
+    // Built and kept, never started: the firmware comes by FTP.
+    httpWindow = new HttpWindow(this);
+
     ackTimer = new QTimer(this);
     // Precise: a coarse timer may fire up to 5 % early, and the wait is a promised 10 s.
     ackTimer->setTimerType(Qt::PreciseTimer);
@@ -139,6 +144,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
 }
 
 MainWindow::~MainWindow() {
+    if (kplUpdate) {
+        kplUpdate->Stop();
+        kplUpdate->wait();
+    }
     // Closed by the system rather than the close button: the threads must end before their
     // objects go with the window.
     if (reader) {
@@ -274,6 +283,10 @@ void MainWindow::onExitApp() {
     }
     worker->Stop();
     worker->quit();
+    if (kplUpdate) {
+        kplUpdate->Stop();
+        kplUpdate->exit(0);
+    }
     endProcess(0);
 }
 

@@ -18,6 +18,8 @@
 class QTimer;
 class FirmwareUpdate;
 class HelpText;
+class HttpWindow;
+class KPLUpdate;
 class ProgressBarWait;
 class USBThread;
 namespace Ui {
@@ -71,6 +73,15 @@ public:
     QString downloadedImagePath() const;
     FirmwareUpdate* workerThread() const { return worker; }
     int featureReportLength() const { return hidCaps.FeatureReportByteLength; }
+    HttpWindow* httpDownloadWindow() const { return httpWindow; }
+    KPLUpdate* kplUpdater() const { return kplUpdate; }
+
+    // --- Removable-drive update seams (nothing in the program calls them) ---
+    // Gives the window a removable-drive updater: Slot_InitKPLUpdate feeds it, onExitApp and the
+    // destructor stop it (the destructor also waits for it). Not owned.
+    void setKplUpdate(KPLUpdate* updater);
+    // Records the root folder of a removable drive that arrived, as the volume arrival does.
+    void recordDrivePath(const QString& root);
 
 signals:
     void KPL_DiskNumber(QString Disk);
@@ -147,6 +158,46 @@ public slots:
     void Slot_SecondCommand();
     void on_Btn_test_clicked();
     void Slot_HightfrequencyData();
+
+    // --- Raw FTP client (nothing connects or calls these) ---
+    // The server path of the last libcurl download. Call it on the thread that downloads, or
+    // while no download runs.
+    QString SetFileFlushName();
+    // Fetches FileName from the update server into the folder FileNameLocalPath with the raw
+    // FTP client, blocking the calling thread (each wait is bounded by the server settings'
+    // time-out). Size 0 or less, or an incomplete transfer: message 6. A complete file whose
+    // name contains "bin": message 5 and Start enabled, provided it is a well-formed image
+    // (otherwise it is deleted and message 6 follows). Other files: nothing shown.
+    void LoadFile(QString FileName, QString FileNameLocalPath);
+    // Does nothing.
+    void Slot_SetFtpThreadLoadingStatus();
+
+    // --- Serial screen uploader ---
+    // Does nothing.
+    void NextionOfData();
+
+    // --- Removable-drive update (nothing connects or calls these) ---
+    // Button Btn_KPL_Update: with a recorded drive, disables the button, shows waitDialog and
+    // emits KPL_DiskNumber(drivePath); without one, nothing.
+    void on_Btn_KPL_Update_clicked();
+    // When a removable-drive updater is set: gives it `path`, then raises its request.
+    void Slot_InitKPLUpdate(QString path);
+    // The update of the drive whose root folder is LocalPath; runs on the updater's thread.
+    // When the server's "/KPL/KPL.txt" names a higher version than the drive's "KPL.txt", the
+    // drive's ".ers" files are replaced by the server's "<version>.ers" and the drive's
+    // version file is rewritten (only after the copy succeeded). Server unreachable: message 4.
+    // Drive without "KPL.txt", nothing newer, or a failed download: the drive stays as it was.
+    // Closes waitDialog at the end, and enables TBFlush once the update got past the download
+    // (both through the GUI thread).
+    void Slot_LoadKplFileOfNetWork(QString LocalPath);
+    // Downloads the data file "/KPL/<first line of the version file>.<suffix>" into
+    // <appDir>/file/KPL/: its local path, "-1" when the version file cannot be fetched
+    // (message 4), or an empty text when the data file cannot. The form without suffix uses
+    // "ers".
+    QString Slot_LoadErsSourceFile(QString FtpPathName, QString SavePCname, QString suffix);
+    QString Slot_LoadErsSourceFile(QString FtpPathName, QString SavePCname);
+    // Writes `data` as the whole content of the text file (created or emptied first); 0.
+    int WriteTxtFile(QString FilePath, QString& data);
 
     // --- Window ---
     void SetRoundCircleColor(bool blclockWise, QColor& color);
@@ -237,4 +288,8 @@ private:
     bool testCountingDown = false;
 
     HelpText* helpText = nullptr;
+    // The never-started components: the HTTP download window (created with the window) and the
+    // removable-drive updater (none unless setKplUpdate gives one).
+    HttpWindow* httpWindow = nullptr;
+    KPLUpdate* kplUpdate = nullptr;
 };
