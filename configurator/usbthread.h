@@ -24,7 +24,7 @@ public:
     static constexpr int ReportLength = 20;
     // After a report, the reader lets the driver queue further reports this long before it
     // takes them all; far below the driver's queue (64 reports at 1000 per second).
-    static constexpr int BatchPauseMs = 8;
+    static constexpr int BatchPauseMs = 16;
 
 public slots:
     // Takes the read handle and the enable flag; a null handle changes nothing.
