@@ -3,10 +3,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 
-#include "usbevent.h"
+#include "hid/usbevent.h"
 #include "widget.h"
 
-USBEvent::~USBEvent() = default;
 
 USBThread::USBThread(Widget* w, hid::HandlePtr hReadHandle, bool MyDevFounds, QObject* parent)
     : QThread(parent), receiver(w) {

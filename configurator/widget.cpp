@@ -19,11 +19,12 @@
 #include <cstdlib>
 
 #include "gaugesimple.h"
+#include "hid/devicelink.h"
 #include "hid/wheelprotocol.h"
 #include "inifile.h"
 #include "txtfile.h"
 #include "ui_widget.h"
-#include "usbevent.h"
+#include "hid/usbevent.h"
 #include "usbthread.h"
 
 namespace {
@@ -176,35 +177,13 @@ QString Widget::programFolder() const {
 // Device link
 
 int Widget::OpenUSBHandle() {
-    deviceFound = false;
-    readHandle.reset();
-    writeHandle.reset();
-
-    hid::Backend& bus = hid::backend();
-    const QStringList interfaces = bus.presentInterfaces();
-    QString path;
-    for (const QString& candidate : interfaces) {
-        hid::Attributes attributes;
-        if (!bus.attributes(candidate, &attributes))
-            continue;
-        if (attributes.vendorId != vendorId || attributes.productId != productId)
-            continue;
-        // The first matching interface wins; either handle may fail and stay invalid.
-        deviceFound = true;
-        path = candidate;
-        readHandle = bus.open(candidate, hid::Access::Read);
-        writeHandle = bus.open(candidate, hid::Access::Write);
-        break;
-    }
-
+    const hid::OpenedDevice device = hid::openFirst(vendorId, productId);
+    deviceFound = device.found;
+    readHandle = device.readHandle;
+    writeHandle = device.writeHandle;
     if (deviceFound) {
         hidCaps = HidCaps();
-        // The capabilities are read through the read handle, as the driver's preparsed data is.
-        int length = 0;
-        if (readHandle && readHandle->featureReportLength(&length))
-            hidCaps.FeatureReportByteLength = length;
-        else if (writeHandle && writeHandle->featureReportLength(&length))
-            hidCaps.FeatureReportByteLength = length;
+        hidCaps.FeatureReportByteLength = device.featureReportLength;
         linkLampTimer->start();
         return 0;
     }
@@ -214,17 +193,12 @@ int Widget::OpenUSBHandle() {
 }
 
 int Widget::USBRegistration() {
-    hid::Backend& bus = hid::backend();
-    connect(
-        bus.notifier(), &hid::Notifier::deviceChanged, this,
-        [this](const hid::DeviceChange& change) {
-            // Fed to nativeEvent as the window's device-change message would be.
-            hid::DeviceChange message = change;
-            long result = 0;
-            nativeEvent(hid::kDeviceChangeEventType, &message, &result);
-        },
-        Qt::UniqueConnection);
-    if (!bus.startNotifications())
+    // Fed to nativeEvent as the window's device-change message would be.
+    const bool following = hid::followDeviceChanges(this, [this](hid::DeviceChange* message) {
+        long result = 0;
+        nativeEvent(hid::kDeviceChangeEventType, message, &result);
+    });
+    if (!following)
         qDebug() << "RegisterDeviceNotification failed: device notifications unavailable";
     return 1;
 }

@@ -22,7 +22,7 @@
 #include "roundcircle.h"
 #include "scopedbus.h"
 #include "ui_widget.h"
-#include "usbevent.h"
+#include "hid/usbevent.h"
 #include "usbthread.h"
 #include "wheelbase.h"
 #include "widget.h"

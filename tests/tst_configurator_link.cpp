@@ -20,7 +20,7 @@
 #include "hid/simulatedbus.h"
 #include "hid/wheelprotocol.h"
 #include "ui_widget.h"
-#include "usbevent.h"
+#include "hid/usbevent.h"
 #include "usbthread.h"
 #include "widget.h"
 

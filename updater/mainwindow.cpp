@@ -20,10 +20,11 @@
 #include "helptext.h"
 #include "httpwindow.h"
 #include "kplupdate.h"
+#include "hid/devicelink.h"
 #include "hid/wheelprotocol.h"
 #include "progressbarwait.h"
 #include "ui_mainwindow.h"
-#include "usbevent.h"
+#include "hid/usbevent.h"
 #include "usbthread.h"
 
 namespace {
@@ -317,38 +318,18 @@ void MainWindow::Slot_RebootApp() {
 // HID link
 
 int MainWindow::OpenUSBHandle() {
-    deviceFound = false;
-    readHandle.reset();
-    writeHandle.reset();
-
-    hid::Backend& bus = hid::backend();
-    for (const QString& candidate : bus.presentInterfaces()) {
-        hid::Attributes attributes;
-        if (!bus.attributes(candidate, &attributes)) {
-            continue;
-        }
-        if (attributes.vendorId != vendorId || attributes.productId != productId) {
-            continue;
-        }
-        // The first matching interface wins; either handle may fail and stay invalid.
-        deviceFound = true;
-        readHandle = bus.open(candidate, hid::Access::Read);
-        writeHandle = bus.open(candidate, hid::Access::Write);
-        if (!writeHandle) {
-            sendBusy = false;
-            languageBox(QStringLiteral("打开设备失败"), QStringLiteral("Failed to open device"));
-        }
-        break;
+    const hid::OpenedDevice device = hid::openFirst(vendorId, productId);
+    deviceFound = device.found;
+    readHandle = device.readHandle;
+    writeHandle = device.writeHandle;
+    if (deviceFound && !writeHandle) {
+        sendBusy = false;
+        languageBox(QStringLiteral("打开设备失败"), QStringLiteral("Failed to open device"));
     }
 
     if (deviceFound) {
         hidCaps = HidCaps();
-        int length = 0;
-        if (readHandle && readHandle->featureReportLength(&length)) {
-            hidCaps.FeatureReportByteLength = length;
-        } else if (writeHandle && writeHandle->featureReportLength(&length)) {
-            hidCaps.FeatureReportByteLength = length;
-        }
+        hidCaps.FeatureReportByteLength = device.featureReportLength;
         QColor color = blue();
         SetRoundCircleColor(true, color);
         ui->toolButton_2->setEnabled(false);
@@ -367,16 +348,11 @@ int MainWindow::OpenUSBHandle() {
 int MainWindow::USBRegistration() {
     // One plug brings a message for the USB device and one for its HID interface; both come
     // through the same notifier here.
-    hid::Backend& bus = hid::backend();
-    connect(
-        bus.notifier(), &hid::Notifier::deviceChanged, this,
-        [this](const hid::DeviceChange& change) {
-            hid::DeviceChange message = change;
-            long result = 0;
-            nativeEvent(hid::kDeviceChangeEventType, &message, &result);
-        },
-        Qt::UniqueConnection);
-    if (!bus.startNotifications()) {
+    const bool following = hid::followDeviceChanges(this, [this](hid::DeviceChange* message) {
+        long result = 0;
+        nativeEvent(hid::kDeviceChangeEventType, message, &result);
+    });
+    if (!following) {
         qDebug() << "device notifications unavailable: plug and unplug are not followed";
     }
     return 1;

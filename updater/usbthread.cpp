@@ -3,13 +3,12 @@
 #include <QCoreApplication>
 
 #include "mainwindow.h"
-#include "usbevent.h"
+#include "hid/usbevent.h"
 
 namespace {
 std::atomic<int> g_runningReaders{0};
 }  // namespace
 
-USBEvent::~USBEvent() = default;
 
 USBThread::USBThread(MainWindow* w, hid::HandlePtr hReadHandle, bool MyDevFound, QObject* parent)
     : QThread(parent), receiver(w) {

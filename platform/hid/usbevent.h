@@ -3,8 +3,8 @@
 #include <QByteArray>
 #include <QEvent>
 
-// One input report handed from the updater's reader thread to its window. Owns its copy of the
-// report.
+// One input report handed from a program's reader thread to its window (both programs declare
+// it the same way). Owns its copy of the report.
 class USBEvent final : public QEvent {
 public:
     static constexpr QEvent::Type EventType = static_cast<QEvent::Type>(QEvent::User + 25);

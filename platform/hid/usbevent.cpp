@@ -1,0 +1,3 @@
+#include "usbevent.h"
+
+USBEvent::~USBEvent() = default;
