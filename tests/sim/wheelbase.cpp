@@ -1,5 +1,7 @@
 #include "wheelbase.h"
 
+#include "updatabledevice.h"
+
 #include <chrono>
 
 namespace sim {
@@ -185,14 +187,9 @@ QByteArray WheelBase::reply(quint8 command) const {
             return replyOf(command, m_gameEffects);
         case proto::CmdModes:
             return replyOf(command, m_modes);
-        case proto::CmdVersion: {
-            QByteArray reply = replyOf(command, QByteArray());
-            putU16(&reply, proto::kVersionMaskOffset, m_capabilityMask);
-            putU16(&reply, proto::kVersionStatusOffset, m_status);
-            putU16(&reply, proto::kVersionFirmwareOffset, m_firmwareVersion);
-            putU16(&reply, proto::kVersionVoltageOffset, m_voltage);
-            return reply;
-        }
+        case proto::CmdVersion:
+            return UpdatableDevice::versionReply(m_capabilityMask, m_status, m_firmwareVersion,
+                                                 m_voltage);
         default:
             return QByteArray();
     }
