@@ -1,2 +1,3 @@
 add_executable(configurator_stream configurator_stream.cpp $<TARGET_OBJECTS:configurator_resources>)
 target_link_libraries(configurator_stream PRIVATE configurator_lib torvake_sim)
+target_include_directories(configurator_stream PRIVATE ${PROJECT_SOURCE_DIR}/tests)

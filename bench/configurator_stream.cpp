@@ -19,6 +19,7 @@
 
 #include "configuratormain.h"
 #include "scopedbus.h"
+#include "threadtimes.h"
 #include "wheelbase.h"
 #include "widget.h"
 
@@ -41,24 +42,14 @@ struct ThreadCpu {
 
 ThreadCpu threadCpu() {
     ThreadCpu cpu;
-    const double ticks = double(sysconf(_SC_CLK_TCK));
-    const QString self = QString::number(getpid());
-    for (const QString& task :
-         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat("/proc/self/task/" + task + "/stat");
-        QFile comm("/proc/self/task/" + task + "/comm");
-        if (!stat.open(QIODevice::ReadOnly) || !comm.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        const double seconds = (fields.at(11).toDouble() + fields.at(12).toDouble()) / ticks;
-        const QByteArray name = comm.readAll().trimmed();
-        if (task == self)
-            cpu.gui += seconds;
-        else if (name == "USBThread")
-            cpu.reader += seconds;
+    const QString self = threadtimes::mainTask();
+    for (const auto& thread : threadtimes::all()) {
+        if (thread.task == self)
+            cpu.gui += thread.seconds;
+        else if (thread.name == "USBThread")
+            cpu.reader += thread.seconds;
         else
-            cpu.other += seconds;
+            cpu.other += thread.seconds;
     }
     return cpu;
 }

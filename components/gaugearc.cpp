@@ -328,14 +328,17 @@ void GaugeArc::drawScaleNum(QPainter* painter) {
     painter->restore();
 }
 
+// Degrees from the scale's start to the shown value.
+double GaugeArc::pointerAngle() const {
+    return (360.0 - startAngle - endAngle) / (maxValue - minValue) * (currentValue - minValue);
+}
+
 void GaugeArc::drawPointerCircle(QPainter* painter) {
     painter->save();
     painter->setPen(Qt::NoPen);
     painter->setBrush(pointerColor);
     painter->rotate(startAngle);
-    const double degRotate =
-        (360.0 - startAngle - endAngle) / (maxValue - minValue) * (currentValue - minValue);
-    painter->rotate(degRotate);
+    painter->rotate(pointerAngle());
     painter->drawEllipse(QRect(-8, 38, 16, 16));
     painter->restore();
 }
@@ -346,9 +349,7 @@ void GaugeArc::drawPointerIndicator(QPainter* painter) {
     painter->setPen(Qt::NoPen);
     painter->setBrush(pointerColor);
     painter->rotate(startAngle);
-    const double degRotate =
-        (360.0 - startAngle - endAngle) / (maxValue - minValue) * (currentValue - minValue);
-    painter->rotate(degRotate);
+    painter->rotate(pointerAngle());
     const QPolygon pts({QPoint(-5, 0), QPoint(5, 0), QPoint(0, 75)});
     painter->drawConvexPolygon(pts);
     painter->restore();
@@ -360,9 +361,7 @@ void GaugeArc::drawPointerIndicatorR(QPainter* painter) {
     painter->setPen(QPen(pointerColor, 1));
     painter->setBrush(pointerColor);
     painter->rotate(startAngle);
-    const double degRotate =
-        (360.0 - startAngle - endAngle) / (maxValue - minValue) * (currentValue - minValue);
-    painter->rotate(degRotate);
+    painter->rotate(pointerAngle());
     const QPolygon pts({QPoint(-5, 0), QPoint(5, 0), QPoint(0, 75)});
     painter->drawConvexPolygon(pts);
 
@@ -379,9 +378,7 @@ void GaugeArc::drawPointerTriangle(QPainter* painter) {
     painter->setPen(Qt::NoPen);
     painter->setBrush(pointerColor);
     painter->rotate(startAngle);
-    const double degRotate =
-        (360.0 - startAngle - endAngle) / (maxValue - minValue) * (currentValue - minValue);
-    painter->rotate(degRotate);
+    painter->rotate(pointerAngle());
     const QPolygon pts({QPoint(-5, 55), QPoint(5, 55), QPoint(0, 65)});
     painter->drawConvexPolygon(pts);
     painter->restore();

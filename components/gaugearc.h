@@ -108,6 +108,7 @@ private:
     void drawArc(QPainter* painter);
     void drawScale(QPainter* painter);
     void drawScaleNum(QPainter* painter);
+    double pointerAngle() const;
     void drawPointerCircle(QPainter* painter);
     void drawPointerIndicator(QPainter* painter);
     void drawPointerIndicatorR(QPainter* painter);

@@ -2,8 +2,6 @@
 // plug and unplug, the heartbeat, report framing, reply filing and the reader thread.
 
 #include <QApplication>
-#include <QDir>
-#include <QFile>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRandomGenerator>
@@ -14,13 +12,12 @@
 
 #include <memory>
 
-#include <unistd.h>
-
 #include "gaugesimple.h"
 #include "hid/simulatedbus.h"
-#include "hid/wheelprotocol.h"
-#include "ui_widget.h"
 #include "hid/usbevent.h"
+#include "hid/wheelprotocol.h"
+#include "threadtimes.h"
+#include "ui_widget.h"
 #include "usbthread.h"
 #include "widget.h"
 
@@ -49,19 +46,10 @@ QByteArray readRequest(int length) {
 double threadCpuMs(const QString& name, int* threads = nullptr) {
     double ms = 0;
     int count = 0;
-    const long ticks = sysconf(_SC_CLK_TCK);
-    for (const QString& task :
-         QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile comm("/proc/self/task/" + task + "/comm");
-        if (!comm.open(QIODevice::ReadOnly) || comm.readAll().trimmed() != name.toUtf8())
+    for (const auto& thread : threadtimes::all()) {
+        if (thread.name != name.toUtf8())
             continue;
-        QFile stat("/proc/self/task/" + task + "/stat");
-        if (!stat.open(QIODevice::ReadOnly))
-            continue;
-        const QByteArray line = stat.readAll();
-        // Fields after the command name in parentheses; utime and stime are fields 14 and 15.
-        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-        ms += (fields.at(11).toDouble() + fields.at(12).toDouble()) * 1000.0 / ticks;
+        ms += thread.seconds * 1000.0;
         ++count;
     }
     if (threads)

@@ -8,27 +8,12 @@
 #include <csignal>
 
 #include "hid/simulatedbus.h"
+#include "processoutput.h"
 #include <memory>
 
 namespace {
 
 const QString kHost = QStringLiteral(TORVAKE_BINARY_DIR "/tests/configurator_host");
-
-// Waits until the process has printed a line containing `text`; the output seen so far is
-// kept in *seen.
-bool waitForLine(QProcess& process, const QString& text, QByteArray* seen, int timeoutMs = 15000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        *seen += process.readAllStandardOutput();
-        if (seen->contains(text.toUtf8()))
-            return true;
-        if (process.state() == QProcess::NotRunning && !process.bytesAvailable())
-            return false;
-        process.waitForReadyRead(100);
-    }
-    return false;
-}
 
 }  // namespace
 

@@ -17,9 +17,12 @@
 #include <vector>
 
 #include "hid/simulatedbus.h"
+#include "processoutput.h"
 #include "updater_testsupport.h"
 
 namespace {
+
+using updatertest::readFile;
 
 const QString kHost = QStringLiteral(TORVAKE_BINARY_DIR "/tests/updater_host");
 const QString kConfiguratorHost = QStringLiteral(TORVAKE_BINARY_DIR "/tests/configurator_host");
@@ -40,26 +43,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
-}
-
-QByteArray readFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Waits until the process has printed a line containing `text`; what was read is kept in *seen.
-bool waitForLine(QProcess& process, const QString& text, QByteArray* seen, int timeoutMs = 20000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < timeoutMs) {
-        *seen += process.readAllStandardOutput();
-        if (seen->contains(text.toUtf8()))
-            return true;
-        if (process.state() == QProcess::NotRunning && !process.bytesAvailable())
-            return false;
-        process.waitForReadyRead(100);
-    }
-    return false;
 }
 
 // One run of a program: its own folder with a copy of the host, its own runtime folder.
