@@ -93,6 +93,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     Init_AppParameter();
     Slot_CheckFile();
 
+    arrivalOpener = std::make_unique<hid::ArrivalOpener>(vendorId, productId);
     OpenUSBHandle();
     USBRegistration();
 
@@ -318,10 +319,14 @@ void MainWindow::Slot_RebootApp() {
 // HID link
 
 int MainWindow::OpenUSBHandle() {
-    const hid::OpenedDevice device = hid::openFirst(vendorId, productId);
+    return useDevice(hid::openFirst(vendorId, productId));
+}
+
+int MainWindow::useDevice(const hid::OpenedDevice& device) {
     deviceFound = device.found;
     readHandle = device.readHandle;
     writeHandle = device.writeHandle;
+    hid::reportOpenFailure(device);
     if (deviceFound && !writeHandle) {
         sendBusy = false;
         languageBox(QStringLiteral("打开设备失败"), QStringLiteral("Failed to open device"));
@@ -433,6 +438,26 @@ bool MainWindow::deviceMatches(const QString& interfaceName) const {
            interfaceName.mid(pidAt + 4, 4) == productIdText;
 }
 
+void MainWindow::linkArrivedDevice(const hid::OpenedDevice& device) {
+    useDevice(device);
+    releaseReader();
+    startReader();
+    // Only a device that was opened turns the disc blue and is asked for its version;
+    // useDevice has already shown the box and the red disc otherwise.
+    if (deviceFound) {
+        QColor color = blue();
+        SetRoundCircleColor(true, color);
+        bool noVersion = false;
+        {
+            QMutexLocker lock(&handoverMutex);
+            noVersion = versionText.isEmpty();
+        }
+        if (noVersion) {
+            on_AutoFlush();
+        }
+    }
+}
+
 bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* result) {
     Q_UNUSED(result);
     if (eventType != hid::kDeviceChangeEventType || !message) {
@@ -457,28 +482,16 @@ bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* r
             QCoreApplication::processEvents(QEventLoop::AllEvents,
                                             qMin<qint64>(kArrivalSliceMs, settle.remainingTime()));
         }
-        OpenUSBHandle();
-        releaseReader();
-        startReader();
-        // Only a device that was opened turns the disc blue and is asked for its version;
-        // OpenUSBHandle has already shown the box and the red disc otherwise.
-        if (deviceFound) {
-            QColor color = blue();
-            SetRoundCircleColor(true, color);
-            bool noVersion = false;
-            {
-                QMutexLocker lock(&handoverMutex);
-                noVersion = versionText.isEmpty();
-            }
-            if (noVersion) {
-                on_AutoFlush();
-            }
-        }
+        // udevd may not have given the user the new node yet: the device is taken once it
+        // opens, or as it is when the time for that is over.
+        arrivalOpener->start(
+            [this](const hid::OpenedDevice& device) { linkArrivedDevice(device); });
     } else if (change.event == hid::DeviceChange::RemoveComplete) {
         if (removalHandled || !deviceMatches(change.name)) {
             return false;
         }
         qDebug() << "remove my Hid";
+        arrivalOpener->cancel();
         releaseReader();
         arrivalHandled = false;
         removalHandled = true;

@@ -25,6 +25,10 @@ class USBThread;
 namespace Ui {
 class MainWindow;
 }
+namespace hid {
+class ArrivalOpener;
+struct OpenedDevice;
+}  // namespace hid
 
 using UCHAR = unsigned char;
 using ULONG = unsigned long;
@@ -95,7 +99,8 @@ signals:
 
 public slots:
     // --- HID link ---
-    // 0 found, -1 not found. Boxes for a missing device or a missing write handle.
+    // 0 found, -1 not found. Boxes for a missing device or a missing write handle; a found
+    // device whose node cannot be opened gets one line on the debug output.
     int OpenUSBHandle();
     // Follows arrivals and removals of USB devices and HID interfaces; always 1.
     int USBRegistration();
@@ -229,6 +234,10 @@ private:
     int sendReport(const QByteArray& report);
     void releaseReader();
     void startReader();
+    // Takes the outcome of opening the device as OpenUSBHandle does, boxes included.
+    int useDevice(const hid::OpenedDevice& device);
+    // The rest of a handled arrival, once the device was opened or the time for it is over.
+    void linkArrivedDevice(const hid::OpenedDevice& device);
     // Worker thread -> GUI thread, in the order made.
     void onGuiThread(std::function<void()> change);
     void applyUploadStep(const BootloaderUpload::Step& step);
@@ -258,6 +267,7 @@ private:
     bool arrivalHandled = false;
     bool removalHandled = false;
     USBThread* reader = nullptr;
+    std::unique_ptr<hid::ArrivalOpener> arrivalOpener;
     QString drivePath;
 
     // Update check. versionReply, firmwareVersion, versionText and imagePath cross threads
