@@ -19,6 +19,7 @@
 #include "helptext.h"
 #include "hid/wheelprotocol.h"
 #include "mainwindow.h"
+#include "messagelog.h"
 #include "progressbarcolor.h"
 #include "progressbarwait.h"
 #include "roundcircle.h"
@@ -81,6 +82,8 @@ private slots:
     void otherProductIsIgnored();
     void deviceWithoutWriteHandle_data();
     void deviceWithoutWriteHandle();
+    void arrivalQueriesTheVersionOnceTheNodeOpens();
+    void arrivalThatNeverOpensIsNamedOnce();
     void helpShowsThePictureOfBuildAndLanguage_data();
     void helpShowsThePictureOfBuildAndLanguage();
     void closeButtonEndsWithZero();
@@ -654,6 +657,55 @@ void TestUpdaterWindow::deviceWithoutWriteHandle() {
     QTRY_COMPARE(m_boxes.size(), 2);
     QCOMPARE(m_boxes, boxes);
     QCOMPARE(m_device->featureReportCount(), 0);
+}
+
+void TestUpdaterWindow::arrivalQueriesTheVersionOnceTheNodeOpens() {
+    serve("XTB0550", "5100\n");
+    MessageLog log;
+    openWindow(0x0522);
+    QCOMPARE(m_boxes, QStringList{"Warning|Equipment not found"});
+
+    m_device = makeDevice(0x0522, 5100);
+    m_device->setOpensDeniedFor(1500);
+    m_device->setArrivalMessages(2);
+    m_bus->bus().plug(m_device);
+    // Without a re-plug: the version query reaches the base and its reply shows.
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 2, kCheckTimeoutMs);
+    QCOMPARE(m_boxes.last(), "information|The current firmware is the latest firmware");
+    QCOMPARE(m_device->readRequests(), 1);
+    QCOMPARE(label(), "Version: Base:5100 NewFirmware:5100");
+    QCOMPARE(disc()->getPieColor1Start(), QColor(0, 0, 255));
+    QVERIFY(disc()->getClockWise());
+    QCOMPARE(USBThread::runningReaders(), 1);
+    QCOMPARE(m_device->openReadHandles(), 1);
+    QVERIFY(log.containing(m_device->interfacePath()).isEmpty());
+}
+
+void TestUpdaterWindow::arrivalThatNeverOpensIsNamedOnce() {
+    MessageLog log;
+    openWindow(0x0522);
+    QCOMPARE(m_boxes, QStringList{"Warning|Equipment not found"});
+
+    m_device = makeDevice(0x0522, 5100);
+    m_device->setOpensDeniedFor(hid::SimulatedDevice::kOpensAlwaysDenied);
+    m_bus->bus().plug(m_device);
+    // Once the tries are over, as for a device whose write handle cannot be opened: found,
+    // "Failed to open device", then the version query refused for want of a write handle.
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 3, 10000);
+    QCOMPARE(m_boxes, (QStringList{"Warning|Equipment not found", "Warning|Failed to open device",
+                                   "Warning|Failed to open device"}));
+    QVERIFY(m_window->isDeviceFound());
+    QCOMPARE(log.containing(m_device->interfacePath()).size(), 1);
+    const QString line = log.containing(m_device->interfacePath()).first();
+    QVERIFY2(line.contains("Permission denied"), qPrintable(line));
+    QVERIFY2(line.contains("udev/70-torvake.rules"), qPrintable(line));
+    QCOMPARE(m_device->featureReportCount(), 0);
+
+    // No reader holds the device or reads: the one reader waits without a handle.
+    QTest::qWait(500);
+    QCOMPARE(USBThread::runningReaders(), 1);
+    QCOMPARE(m_device->openReadHandles(), 0);
+    QCOMPARE(log.containing(m_device->interfacePath()).size(), 1);
 }
 
 void TestUpdaterWindow::helpShowsThePictureOfBuildAndLanguage_data() {
