@@ -331,8 +331,14 @@ void TestConfiguratorLink::withoutWriteHandleEverySendIsRefused() {
     base->setNoWriteHandle(true);
     m_bus->plug(base);
     waitForMessages();
+    MessageLog log;
     Widget w;
     QVERIFY(w.isDeviceFound());
+    // Named once; not a matter of access, so no word of the rule.
+    const QStringList lines = log.containing(base->interfacePath());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("for writing: Input/output error"), qPrintable(lines.first()));
+    QVERIFY2(!lines.first().contains("70-torvake.rules"), qPrintable(lines.first()));
     QByteArray report = readRequest(64);
     QCOMPARE(w.SendDataToUsb(reinterpret_cast<UCHAR*>(report.data())), -1);
     QCOMPARE(base->featureReportCount(), 0);
