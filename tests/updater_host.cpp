@@ -10,6 +10,8 @@
 //   start                       with --auto-start: Start was pressed (once, when the check is
 //                               over and Start is enabled)
 //   message: <text>             the running instance received a message
+//   answers: <cc><ll>,...       when the program ends: every answer the bootloader sent, as
+//                               command and letter in hex, in order
 //   end: <code> dsp=<chunks> arm=<chunks> dspend=<n> armend=<n> errors=<protocol errors>
 //                               the program ends its process with that code
 //
@@ -142,6 +144,12 @@ void hostEnd(int code) {
     QString line = QString("end: %1").arg(code);
     if (g_device) {
         const sim::Bootloader& boot = g_device->bootloader();
+        QStringList answers;
+        for (const sim::Bootloader::Answer& answer : boot.answers()) {
+            const char bytes[] = {char(answer.command), char(answer.letter)};
+            answers << QString::fromLatin1(QByteArray(bytes, 2).toHex());
+        }
+        say("answers: " + answers.join(','));
         line += QString(" dsp=%1 arm=%2 dspend=%3 armend=%4 errors=%5")
                     .arg(boot.chunkCount(sim::Bootloader::Part::Dsp))
                     .arg(boot.chunkCount(sim::Bootloader::Part::Arm))
