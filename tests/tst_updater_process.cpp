@@ -185,22 +185,24 @@ void TestUpdaterProcess::wholeRoad_data() {
         << "0x0522"
         << "en_US.UTF-8" << 5000 << "XTB0550"
         << "5999"
-        << "messagebox: information| New firmware detected, please click the Start Download button"
+        << "messagebox: information| New firmware detected, please click the Start Download "
+           "button|OK*"
         << "label=Version: Base:5000 NewFirmware:5999"
-        << "messagebox: information|Update Complete!";
+        << "messagebox: information|Update Complete!|Ok";
     QTest::newRow("base_updater on a Chinese system")
         << "0x0522"
         << "zh_CN.UTF-8" << 5000 << "XTB0550"
-        << "5999" << QString::fromUtf8("messagebox: 信息|检测到新固件,请点击开始下载按钮")
+        << "5999" << QString::fromUtf8("messagebox: 信息|检测到新固件,请点击开始下载按钮|确 定")
         << QString::fromUtf8("label=版本信息: 基座:5000 新固件:5999")
-        << QString::fromUtf8("messagebox: 信息|更新成功!");
+        << QString::fromUtf8("messagebox: 信息|更新成功!|确定");
     QTest::newRow("wheel_updater at 1500, XTB0110 listing 1600")
         << "0x0524"
         << "en_US.UTF-8" << 1500 << "XTB0110"
         << "1600"
-        << "messagebox: information| New firmware detected, please click the Start Download button"
+        << "messagebox: information| New firmware detected, please click the Start Download "
+           "button|OK*"
         << "label=Version: Wheel:1500 NewFirmware:1600"
-        << "messagebox: information|Update Complete!";
+        << "messagebox: information|Update Complete!|Ok";
 }
 
 void TestUpdaterProcess::wholeRoad() {
@@ -275,14 +277,14 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
         {"never accepts",
          {"--never-accept"},
          en,
-         "Warning|Error 1",
+         "Warning|Error 1|&Yes",
          "end: 0 dsp=0 arm=0 dspend=0 armend=0",
          0,
          0},
         {"never accepts, Chinese",
          {"--never-accept"},
          zh,
-         "信息|升级未成功，错误1",
+         "信息|升级未成功，错误1|确 定",
          "end: 0 dsp=0 arm=0 dspend=0 armend=0",
          0,
          0},
@@ -290,14 +292,14 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
         {"stalls after 25 DSP chunks",
          {"--stall-dsp", "25"},
          en,
-         "Warning|Error 2",
+         "Warning|Error 2|&Yes",
          "end: 0 dsp=25 arm=0 dspend=0 armend=0",
          25,
          0},
         {"stalls after 60 DSP chunks, Chinese",
          {"--stall-dsp", "60"},
          zh,
-         "信息|升级未成功，错误2",
+         "信息|升级未成功，错误2|确 定",
          "end: 0 dsp=60 arm=0 dspend=0 armend=0",
          75,
          0},
@@ -305,28 +307,28 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
         {"never acknowledges the DSP end marker",
          {"--never-ack-end", "--firmware", "6000"},
          en,
-         "Warning|Error 4",
+         "Warning|Error 4|&Yes",
          "end: 0 dsp=101 arm=0 dspend=1 armend=0",
          101,
          0},
         {"never acknowledges the DSP end marker, Chinese",
          {"--never-ack-end", "--firmware", "6000"},
          zh,
-         "信息|升级未成功，错误4",
+         "信息|升级未成功，错误4|确 定",
          "end: 0 dsp=101 arm=0 dspend=1 armend=0",
          101,
          0},
         {"stalls after 50 ARM chunks",
          {"--stall-arm", "50"},
          en,
-         "Warning|Error 5",
+         "Warning|Error 5|&Yes",
          "end: 0 dsp=100 arm=50 dspend=1 armend=0",
          100,
          50},
         {"stalls after 30 ARM chunks, Chinese",
          {"--stall-arm", "30"},
          zh,
-         "信息|升级未成功，错误5",
+         "信息|升级未成功，错误5|确 定",
          "end: 0 dsp=100 arm=30 dspend=1 armend=0",
          100,
          50},
@@ -334,7 +336,7 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
         {"unplugged after 40 DSP chunks",
          {"--unplug-dsp", "40"},
          en,
-         "Warning|Error 2",
+         "Warning|Error 2|&Yes",
          "end: 0 dsp=40 arm=0 dspend=0 armend=0",
          40,
          0},
@@ -384,23 +386,23 @@ void TestUpdaterProcess::completionNeedsNoAnswerAfterTheArmEndMarker_data() {
     // 50th ARM chunk is the device's last: the ARM end marker goes unanswered.
     QTest::newRow("L = 200, ARM 400, the end markers never answered")
         << "en_US.UTF-8" << 200 << 400 << QStringList{"--never-ack-end"}
-        << "messagebox: information|Update Complete!"
+        << "messagebox: information|Update Complete!|Ok"
         << "answers: 0c59,0c44,0c44,0f41,0f41,0f41"
         << "end: 0 dsp=25 arm=50 dspend=1 armend=1 errors=0";
     QTest::newRow("L = 200, ARM 400, the end markers never answered, Chinese")
         << "zh_CN.UTF-8" << 200 << 400 << QStringList{"--never-ack-end"}
-        << QString::fromUtf8("messagebox: 信息|更新成功!")
+        << QString::fromUtf8("messagebox: 信息|更新成功!|确定")
         << "answers: 0c59,0c44,0c44,0f41,0f41,0f41"
         << "end: 0 dsp=25 arm=50 dspend=1 armend=1 errors=0";
     // The rest of the open window still goes out, then the end marker, into silence.
     QTest::newRow("L = 200, ARM 400, silent from the 30th ARM chunk")
         << "en_US.UTF-8" << 200 << 400 << QStringList{"--stall-arm", "30"}
-        << "messagebox: information|Update Complete!"
+        << "messagebox: information|Update Complete!|Ok"
         << "answers: 0c59,0c44,0c44,0c45,0c44,0f41,0f41"
         << "end: 0 dsp=25 arm=30 dspend=1 armend=0 errors=0";
     QTest::newRow("100 DSP and 100 ARM chunks, the end markers never answered")
         << "en_US.UTF-8" << 800 << 800 << QStringList{"--never-ack-end"}
-        << "messagebox: information|Update Complete!"
+        << "messagebox: information|Update Complete!|Ok"
         << "answers: 0c59,0c44,0c44,0c44,0c44,0c44,0f41,0f41,0f41,0f41,0f41"
         << "end: 0 dsp=100 arm=100 dspend=1 armend=1 errors=0";
 }
@@ -443,9 +445,10 @@ void TestUpdaterProcess::singleInstanceAcrossPrograms_data() {
     QTest::addColumn<QString>("notice");
     QTest::newRow("English system")
         << "en_US.UTF-8"
-        << "messagebox: Information|The same series software is running.....";
+        << "messagebox: Information|The same series software is running.....|OK";
     QTest::newRow("Chinese system")
-        << "zh_CN.UTF-8" << QString::fromUtf8("messagebox: 信息|相同系列软件正在运行中......");
+        << "zh_CN.UTF-8"
+        << QString::fromUtf8("messagebox: 信息|相同系列软件正在运行中......|确 定");
 }
 
 void TestUpdaterProcess::singleInstanceAcrossPrograms() {

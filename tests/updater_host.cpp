@@ -2,7 +2,9 @@
 // simulated bus with the updater's device plugged (or none), closes every modal message box it
 // meets and reports on stdout what happened, one line per event:
 //   primary                     this start became the running instance
-//   messagebox: <title>|<text>  a message box was shown (and closed)
+//   messagebox: <title>|<text>|<buttons>
+//                               a message box was shown (and closed); its buttons as
+//                               messageBoxButtons() gives them
 //   files: <a>,<b>,...          with --list-files: the files under <program folder>/file at
 //                               that box, relative to that folder, sorted
 //   state: start=<0|1> check=<0|1> disc=<r,g,b>/<cw|ccw> progress=<value>/<max> label=<text>
@@ -36,6 +38,7 @@
 #include "hid/simulatedbus.h"
 #include "hid/wheelprotocol.h"
 #include "mainwindow.h"
+#include "messageboxbuttons.h"
 #include "progressbarcolor.h"
 #include "progressbarwait.h"
 #include "roundcircle.h"
@@ -115,7 +118,7 @@ QString stateLine(MainWindow* main) {
 
 void poll() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        say("messagebox: " + box->windowTitle() + "|" + box->text());
+        say("messagebox: " + box->windowTitle() + "|" + box->text() + "|" + messageBoxButtons(box));
         if (g_options.listFiles)
             say("files: " + fileList());
         box->done(QMessageBox::Ok);
