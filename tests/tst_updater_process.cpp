@@ -138,6 +138,8 @@ private slots:
     void uploadErrorsEndTheProgramWithZero();
     void completionNeedsNoAnswerAfterTheArmEndMarker_data();
     void completionNeedsNoAnswerAfterTheArmEndMarker();
+    void refusedImageIsSaid_data();
+    void refusedImageIsSaid();
     void singleInstanceAcrossPrograms_data();
     void singleInstanceAcrossPrograms();
     void passwordNeverInOutput_data();
@@ -438,6 +440,47 @@ void TestUpdaterProcess::completionNeedsNoAnswerAfterTheArmEndMarker() {
     QCOMPARE(lines.last(), end);
     // The ARM end marker is the last report the device got.
     QCOMPARE(recordedCommands(run.file("record.txt")), uploadCommands(image, dspLength));
+}
+
+void TestUpdaterProcess::refusedImageIsSaid_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("English") << "en_US.UTF-8"
+                             << "messagebox: information|Update failed|OK*"
+                             << "label=Version: Base:5000 NewFirmware:5999";
+    QTest::newRow("Chinese") << "zh_CN.UTF-8"
+                             << QString::fromUtf8("messagebox: 信息|更新失败|确 定")
+                             << QString::fromUtf8("label=版本信息: 基座:5000 新固件:5999");
+}
+
+void TestUpdaterProcess::refusedImageIsSaid() {
+    QFETCH(QString, language);
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    // The server's newest image says its DSP part runs past the end of the file.
+    QByteArray image = makeImage(200, 400);
+    qToBigEndian<quint32>(4000, image.data());
+    writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5999\n");
+    writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), image);
+
+    Run run(kHost, language, environment());
+    run.start({"--product", "0x0522", "--firmware", "5000", "--list-files", "--record",
+               run.file("record.txt")});
+    QByteArray seen;
+    // The check is over once the label shows both versions.
+    QVERIFY2(waitForLine(run.process, label, &seen, kRunTimeoutMs), seen.constData());
+    run.process.kill();
+    run.finish(5000);
+    const QStringList lines = QString::fromUtf8(seen).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter("messagebox: "), QStringList{box});
+    // Nothing is left in the download folder, and Start stays disabled while Check is enabled.
+    QCOMPARE(lines.value(lines.indexOf(box) + 1), QString("files: "));
+    const QString after = lines.filter(label).first();
+    QVERIFY2(after.startsWith("state: start=0 check=1 disc=0,0,255/cw"), qPrintable(after));
+    QVERIFY(updatertest::filesUnder(run.file("file")).isEmpty());
+    // Nothing but the version query reached the device.
+    QCOMPARE(recordedCommands(run.file("record.txt")), QStringList{"030100"});
 }
 
 void TestUpdaterProcess::singleInstanceAcrossPrograms_data() {

@@ -315,6 +315,8 @@ void TestUpdaterWindow::checkOutcomes_data() {
     QTest::addColumn<bool>("red");           // the disc is red and turns anticlockwise
 
     const QByteArray good = makeImage(200, 400);
+    QByteArray pastEnd = good;
+    qToBigEndian<quint32>(4000, pastEnd.data());
     const QByteArray none;
     const QString msg1 = "information|checking your netWork,And Restart!";
     const QString msg3 = "information|The current firmware is the latest firmware";
@@ -373,10 +375,19 @@ void TestUpdaterWindow::checkOutcomes_data() {
         << 0x0522 << false << 5000 << "XTB0550" << QByteArray("5999\n") << "" << none << false
         << QStringList{} << true << true << "Version: Base:5000 NewFirmware:5999" << QStringList{}
         << false;
-    QTest::newRow("image broken off after 300 bytes: no message 5")
+    // A file that fails the image check is said, deleted, and leaves Start disabled.
+    QTest::newRow("image of 300 bytes fails the image check: Update failed")
         << 0x0522 << false << 5000 << "XTB0550" << QByteArray("5999\n") << "5999.bin"
-        << good.left(300) << false << QStringList{} << true << true
+        << good.left(300) << false << QStringList{"information|Update failed"} << false << true
         << "Version: Base:5000 NewFirmware:5999" << QStringList{} << false;
+    QTest::newRow("Chinese: image with a DSP length past its end fails the check: 更新失败")
+        << 0x0522 << true << 5000 << "XTB0550" << QByteArray("5999\n") << "5999.bin" << pastEnd
+        << false << QStringList{QString::fromUtf8("信息|更新失败")} << false << true
+        << QString::fromUtf8("版本信息: 基座:5000 新固件:5999") << QStringList{} << false;
+    QTest::newRow("wheel: image shorter than its header fails the check: Update failed")
+        << 0x0524 << false << 1500 << "XTB0110" << QByteArray("1600\n") << "1600.bin"
+        << QByteArray(10, 'x') << false << QStringList{"information|Update failed"} << false << true
+        << "Version: Wheel:1500 NewFirmware:1600" << QStringList{} << false;
 }
 
 void TestUpdaterWindow::checkOutcomes() {

@@ -274,6 +274,9 @@ private:
     std::atomic<bool> checkBusy{false};
     QMutex versionMutex;
     QString serverPath;  // worker thread only
+    // The last image download was refused by the image check: Start stays disabled. Worker
+    // thread only.
+    bool imageRefused = false;
     QString imagePath;
     QTimer* ackTimer = nullptr;
     FirmwareUpdate* worker = nullptr;
