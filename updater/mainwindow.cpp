@@ -79,6 +79,15 @@ int MainWindow::chineseMessageBox(const QString& text) {
     return box.exec();
 }
 
+int MainWindow::englishWarningBox(QWidget* parent, const QString& text) {
+    // Asked for as Yes with the default No, Qt 5's warning() takes the pair for its old
+    // two-button form and shows Yes and No. Built here so that only Yes shows; the default No is
+    // none of its buttons, so no button is made the default.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Yes,
+                    parent);
+    return box.exec();
+}
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow) {
     vendorId = proto::kVendorId;
     productId = g_buildProductId;
@@ -183,8 +192,7 @@ void MainWindow::languageBox(const QString& chineseText, const QString& englishT
     if (chinese()) {
         chineseMessageBox(chineseText);
     } else {
-        QMessageBox::warning(this, QStringLiteral("Warning"), englishText, QMessageBox::Yes,
-                             QMessageBox::No);
+        englishWarningBox(this, englishText);
     }
 }
 

@@ -68,6 +68,9 @@ public:
     // The Chinese message box of the updater: icon Information, title "信息", no parent, one
     // Ok button "确 定", run modally. Returns the box's result.
     static int chineseMessageBox(const QString& text);
+    // The English warning box of the updater: icon Warning, title "Warning", the given parent
+    // (may be none), a single Yes button, run modally. Returns the box's result.
+    static int englishWarningBox(QWidget* parent, const QString& text);
 
     // --- Read-only views (GUI thread) ---
     int buildProductId() const { return productId; }
@@ -281,6 +284,9 @@ private:
     std::atomic<bool> checkBusy{false};
     QMutex versionMutex;
     QString serverPath;  // worker thread only
+    // The last image download was refused by the image check: Start stays disabled. Worker
+    // thread only.
+    bool imageRefused = false;
     QString imagePath;
     QTimer* ackTimer = nullptr;
     FirmwareUpdate* worker = nullptr;
