@@ -5,6 +5,7 @@
 #include <QPixmapCache>
 #include <QTextCodec>
 
+#include "fontmapping.h"
 #include "singleinstance/singleapplication.h"
 #include "widget.h"
 
@@ -26,6 +27,7 @@ int configuratorMain(int argc, char** argv) {
 
     SingleApplication app(key, argc, argv);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    installFontMapping();
 
     if (app.isRunning()) {
         const bool chinese = locale.language() == QLocale::Chinese;

@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qtbase5-dev libqt5serialport5-dev libcurl4-openssl-dev libudev-dev
-          fonts-wqy-microhei python3 python3-pyftpdlib xvfb xauth)
+          fonts-wqy-microhei fonts-liberation2 python3 python3-pyftpdlib xvfb xauth)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

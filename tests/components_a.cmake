@@ -24,3 +24,10 @@ torvake_add_test(tst_highlighter
 torvake_add_test(tst_customcombobox
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_customcombobox.cpp
     LIBS components)
+
+# Run under a desktop's own fontconfig that prefers other faces for the forms' families.
+torvake_add_test(tst_fontmapping
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_fontmapping.cpp
+    LIBS components)
+set_property(TEST tst_fontmapping APPEND PROPERTY ENVIRONMENT
+    "FONTCONFIG_FILE=${CMAKE_CURRENT_LIST_DIR}/desktop-fonts.conf")

@@ -11,7 +11,8 @@ set_target_properties(tst_configurator_link PROPERTIES
     AUTOUIC_SEARCH_PATHS ${PROJECT_SOURCE_DIR}/configurator/form)
 
 # The configurator's start-up in a child process, with the simulated bus installed.
-add_executable(configurator_host configurator_host.cpp $<TARGET_OBJECTS:configurator_resources>)
+add_executable(configurator_host configurator_host.cpp captioncheck.cpp
+    $<TARGET_OBJECTS:configurator_resources>)
 target_link_libraries(configurator_host PRIVATE configurator_lib torvake_sim)
 
 torvake_add_test(tst_configurator_process

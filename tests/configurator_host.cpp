@@ -5,11 +5,16 @@
 //   messagebox: <title>|<text>  a message box was shown (and closed)
 //   message: <text>             the running instance received a message
 //   window: active=<0|1> minimized=<0|1>   the window's state right after that message
+//   caption: ...                with --captions, one line per caption shown (captioncheck.h)
+//   captions: done              after the last of them
 // Options: --plug-base (a wheel base present at start), --record FILE (its feature reports),
 // --minimize (minimise the window once shown), --escape-after MS (press Escape in the window),
-// --grab FOLDER (save each page as page<N>.png there, then end).
+// --grab FOLDER (save each page as page<N>.png there and the help dialog as help.png, then end),
+// --captions (a second after start, the captions of each page and of the help dialog, then end).
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QStackedWidget>
@@ -19,6 +24,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "captioncheck.h"
 #include "configuratormain.h"
 #include "hid/simulatedbus.h"
 #include "hid/wheelprotocol.h"
@@ -29,6 +35,7 @@ namespace {
 bool g_minimize = false;
 int g_escapeAfterMs = -1;
 QString g_grabFolder;
+bool g_captions = false;
 bool g_plugBase = false;
 QString g_recordFile;
 
@@ -45,6 +52,16 @@ void closeModalBoxes() {
     box->done(QMessageBox::Ok);
 }
 
+// Saves the window as <name>.png in the grab folder and reports its captions, as asked.
+void look(QWidget* window, const QString& name) {
+    if (!g_grabFolder.isEmpty())
+        window->grab().save(QString("%1/%2.png").arg(g_grabFolder, name));
+    if (g_captions) {
+        for (const captions::Caption& caption : captions::visibleCaptions(window))
+            say(captions::describe(caption));
+    }
+}
+
 void afterStart() {
     auto* closer = new QTimer(qApp);
     QObject::connect(closer, &QTimer::timeout, &closeModalBoxes);
@@ -54,15 +71,24 @@ void afterStart() {
     if (!app || app->isRunning())
         return;
     say("primary");
-    if (!g_grabFolder.isEmpty()) {
-        // For looking at the window: each page as a picture, then the end.
-        QTimer::singleShot(500, [app] {
+    if (!g_grabFolder.isEmpty() || g_captions) {
+        // For looking at the window: each page and the help dialog, then the end. A second
+        // after start, so that a plugged base's replies have been shown.
+        QTimer::singleShot(g_captions ? 1000 : 500, [app] {
             QWidget* window = app->activationWindow();
             auto* stack = window->findChild<QStackedWidget*>("stackedWidget");
             for (int page = 0; stack && page < stack->count(); ++page) {
                 stack->setCurrentIndex(page);
-                window->grab().save(QString("%1/page%2.png").arg(g_grabFolder).arg(page));
+                QCoreApplication::processEvents();
+                look(window, QString("page%1").arg(page));
             }
+            if (auto* help = window->findChild<QAbstractButton*>("TB_Help_3"))
+                help->click();
+            QCoreApplication::processEvents();
+            if (auto* dialog = window->findChild<QDialog*>("HelpText"))
+                look(dialog, "help");
+            if (g_captions)
+                say("captions: done");
             QCoreApplication::quit();
         });
     }
@@ -111,6 +137,8 @@ int main(int argc, char** argv) {
             g_plugBase = true;
         else if (arg == "--grab" && i + 1 < argc)
             g_grabFolder = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--captions")
+            g_captions = true;
         else if (arg == "--escape-after" && i + 1 < argc)
             g_escapeAfterMs = QByteArray(argv[++i]).toInt();
         else if (arg == "--record" && i + 1 < argc)

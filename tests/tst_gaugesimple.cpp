@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include "gaugesimple.h"
+#include "recordingdevice.h"
 
 namespace {
 
@@ -14,31 +15,23 @@ const QColor kAccent(46, 189, 231);
 
 // Paint engine that keeps every text the widget draws, with the pixel size of its font, so the
 // scale numbers (18 px), title (20 px) and value (9 px) can be told apart.
-class TextRecordingEngine final : public QPaintEngine {
+class TextRecordingEngine final : public RecordingEngine {
 public:
     struct Text {
         QString text;
         int pixelSize;
     };
 
-    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
     void drawTextItem(const QPointF&, const QTextItem& item) override {
         texts.append({item.text(), item.font().pixelSize()});
     }
-    Type type() const override { return QPaintEngine::User; }
 
     QVector<Text> texts;
 };
 
-class TextRecorder final : public QPaintDevice {
+class TextRecorder final : public RecordingDevice {
 public:
-    explicit TextRecorder(QSize size) : m_size(size) {}
+    explicit TextRecorder(QSize size) : RecordingDevice(size) {}
     QPaintEngine* paintEngine() const override { return &m_engine; }
 
     QStringList texts(int pixelSize) const {
@@ -51,36 +44,7 @@ public:
         return result;
     }
 
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-                return m_size.width();
-            case PdmHeight:
-                return m_size.height();
-            case PdmWidthMM:
-                return m_size.width() * 254 / 960;
-            case PdmHeightMM:
-                return m_size.height() * 254 / 960;
-            case PdmNumColors:
-                return INT_MAX;
-            case PdmDepth:
-                return 32;
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return static_cast<int>(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
 private:
-    QSize m_size;
     mutable TextRecordingEngine m_engine;
 };
 

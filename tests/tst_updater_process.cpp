@@ -18,6 +18,7 @@
 
 #include "hid/simulatedbus.h"
 #include "processoutput.h"
+#include "programrun.h"
 #include "updater_testsupport.h"
 
 namespace {
@@ -28,7 +29,6 @@ const QString kHost = QStringLiteral(TORVAKE_BINARY_DIR "/tests/updater_host");
 const QString kConfiguratorHost = QStringLiteral(TORVAKE_BINARY_DIR "/tests/configurator_host");
 const QString kUser = QStringLiteral("torvake");
 const QString kPassword = QStringLiteral("Pr0c-pass-Zq9");
-constexpr int kRunTimeoutMs = 60000;
 
 QByteArray makeImage(int dspLength, int armLength) {
     QByteArray bytes(16 + dspLength + armLength, '\0');
@@ -44,60 +44,6 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
 }
-
-// One run of a program: its own folder with a copy of the host, its own runtime folder.
-class Run final {
-public:
-    Run(const QString& program, const QString& language, const QProcessEnvironment& base) {
-        QVERIFY(m_folder.isValid());
-        QVERIFY(m_runtime.isValid());
-        QFile::setPermissions(m_runtime.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                                    QFileDevice::ExeOwner);
-        m_program = m_folder.filePath(QFileInfo(program).fileName());
-        QVERIFY(QFile::copy(program, m_program));
-        m_environment = base;
-        m_environment.insert("XDG_RUNTIME_DIR", m_runtime.path());
-        m_environment.insert("QT_QPA_PLATFORM", "offscreen");
-        m_environment.remove("LC_ALL");
-        m_environment.remove("LC_MESSAGES");
-        m_environment.insert("LANG", language);
-        m_environment.insert("LANGUAGE", language);
-    }
-    ~Run() {
-        if (process.state() != QProcess::NotRunning) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
-    void start(const QStringList& arguments) {
-        process.setProcessEnvironment(m_environment);
-        process.setProcessChannelMode(QProcess::SeparateChannels);
-        process.start(m_program, arguments);
-    }
-    // Shares another run's runtime folder (and so its instance key).
-    void shareRuntimeWith(const Run& other) {
-        m_environment.insert("XDG_RUNTIME_DIR", other.m_runtime.path());
-    }
-    bool finish(int timeoutMs = kRunTimeoutMs) {
-        const bool done = process.waitForFinished(timeoutMs);
-        out += process.readAllStandardOutput();
-        err += process.readAllStandardError();
-        return done;
-    }
-    QString file(const QString& name) const { return m_folder.filePath(name); }
-    QStringList lines() const { return QString::fromUtf8(out).split('\n', Qt::SkipEmptyParts); }
-
-    QProcess process;
-    QByteArray out;
-    QByteArray err;
-
-private:
-    QTemporaryDir m_folder;
-    QTemporaryDir m_runtime;
-    QString m_program;
-    QProcessEnvironment m_environment;
-};
 
 // The commands of the recorded reports: "0c55aa", "0d<8 data bytes>", ... (from byte 1 on).
 QStringList recordedCommands(const QString& recordFile) {
@@ -223,7 +169,7 @@ void TestUpdaterProcess::wholeRoad() {
     writeFile(m_serverRoot.filePath(model + "/" + model + ".txt"), (newest + "\n").toUtf8());
     writeFile(m_serverRoot.filePath(model + "/" + newest + ".bin"), image);
 
-    Run run(kHost, language, environment());
+    ProgramRun run(kHost, language, environment());
     run.start({"--product", product, "--firmware", QString::number(firmware), "--auto-start",
                "--list-files", "--parts", run.file("dsp.bin"), run.file("arm.bin"), "--record",
                run.file("record.txt")});
@@ -345,17 +291,17 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
     };
 
     // The cases run side by side: each waits seconds for its stall or acceptance time-out.
-    std::vector<std::unique_ptr<Run>> runs;
+    std::vector<std::unique_ptr<ProgramRun>> runs;
     for (const Case& c : cases) {
-        runs.push_back(std::make_unique<Run>(kHost, c.language, environment()));
-        Run& run = *runs.back();
+        runs.push_back(std::make_unique<ProgramRun>(kHost, c.language, environment()));
+        ProgramRun& run = *runs.back();
         run.start(QStringList{"--product", "0x0522", "--firmware", "5000", "--auto-start",
                               "--record", run.file("record.txt")} +
                   c.fault);
     }
     for (size_t i = 0; i < cases.size(); ++i) {
         const Case& c = cases[i];
-        Run& run = *runs[i];
+        ProgramRun& run = *runs[i];
         QVERIFY2(run.finish(), c.name);
         const QString diagnostics = QString(c.name) + "\n" + QString::fromUtf8(run.out + run.err);
         QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
@@ -498,13 +444,13 @@ void TestUpdaterProcess::singleInstanceAcrossPrograms() {
     QFETCH(QString, language);
     QFETCH(QString, notice);
     QVERIFY(QFile::exists(kConfiguratorHost));
-    Run configurator(kConfiguratorHost, language, environment());
+    ProgramRun configurator(kConfiguratorHost, language, environment());
     configurator.start({"--minimize"});
     QByteArray configuratorOut;
     QVERIFY2(waitForLine(configurator.process, "primary", &configuratorOut),
              configuratorOut.constData());
 
-    Run updater(kHost, language, environment());
+    ProgramRun updater(kHost, language, environment());
     updater.shareRuntimeWith(configurator);
     updater.start({"--product", "0x0524"});
     QVERIFY(updater.finish(20000));
@@ -538,7 +484,7 @@ void TestUpdaterProcess::passwordNeverInOutput() {
     QProcessEnvironment env = environment(serverUp);
     // Every debug category on, so that nothing is held back from the search.
     env.insert("QT_LOGGING_RULES", "*.debug=true");
-    Run run(kHost, "en_US.UTF-8", env);
+    ProgramRun run(kHost, "en_US.UTF-8", env);
     // Settings from the file beside the program as well as from the environment.
     writeFile(
         run.file("updater.ini"),

@@ -14,6 +14,9 @@
 //   message: <text>             the running instance received a message
 //   answers: <cc><ll>,...       when the program ends: every answer the bootloader sent, as
 //                               command and letter in hex, in order
+//   caption: ...                with --captions, one line per caption of the window and then of
+//                               the help dialog (captioncheck.h), once the check is over (its
+//                               message closed, Start enabled); then the end
 //   end: <code> dsp=<chunks> arm=<chunks> dspend=<n> armend=<n> errors=<protocol errors>
 //                               the program ends its process with that code
 //
@@ -21,13 +24,15 @@
 // --no-write-handle; --no-version-reply; --never-accept; --stall-dsp <n>; --stall-arm <n>;
 // --never-ack-end; --unplug-dsp <n>; --parts <dsp file> <arm file> (the bootloader writes the
 // chunk data it takes); --record <file> (every feature report received); --auto-start;
-// --list-files.
+// --list-files; --captions; --grab <folder> (with --captions: window.png and help.png there).
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDirIterator>
 #include <QLabel>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 #include <QToolButton>
 
@@ -35,6 +40,7 @@
 #include <memory>
 #include <unistd.h>
 
+#include "captioncheck.h"
 #include "hid/simulatedbus.h"
 #include "hid/wheelprotocol.h"
 #include "mainwindow.h"
@@ -65,12 +71,15 @@ struct Options {
     QString recordFile;
     bool autoStart = false;
     bool listFiles = false;
+    bool captions = false;
+    QString grabFolder;
 };
 
 Options g_options;
 std::shared_ptr<sim::UpdatableDevice> g_device;
 QString g_lastState;
 bool g_started = false;
+int g_boxes = 0;
 
 void say(const QString& line) {
     std::fputs(qPrintable(line + "\n"), stdout);
@@ -116,12 +125,23 @@ QString stateLine(MainWindow* main) {
         .arg(label->text());
 }
 
+// Reports the captions of a window (and saves it as <name>.png when asked).
+void look(QWidget* shown, const QString& name) {
+    if (!g_options.grabFolder.isEmpty())
+        shown->grab().save(QString("%1/%2.png").arg(g_options.grabFolder, name));
+    for (const captions::Caption& caption : captions::visibleCaptions(shown))
+        say(captions::describe(caption));
+}
+
+void hostEnd(int code);
+
 void poll() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
         say("messagebox: " + box->windowTitle() + "|" + box->text() + "|" + messageBoxButtons(box));
         if (g_options.listFiles)
             say("files: " + fileList());
         box->done(QMessageBox::Ok);
+        ++g_boxes;
         return;
     }
     MainWindow* main = window();
@@ -135,8 +155,15 @@ void poll() {
     // Pressed once the check is over (its busy indicator closed) and Start is enabled.
     auto* start = main->findChild<QToolButton*>("toolButton_2");
     auto* busy = main->findChild<ProgressBarWait*>();
-    if (g_options.autoStart && !g_started && start && start->isEnabled() && busy &&
-        !busy->isVisible()) {
+    const bool checked = start && start->isEnabled() && busy && !busy->isVisible();
+    if (g_options.captions && checked && g_boxes > 0) {
+        look(main, "window");
+        main->findChild<QPushButton*>("pushButton")->click();
+        QCoreApplication::processEvents();
+        look(main->findChild<QDialog*>("HelpText"), "help");
+        hostEnd(0);
+    }
+    if (g_options.autoStart && !g_started && checked) {
         g_started = true;
         say("start");
         start->click();
@@ -248,6 +275,10 @@ int main(int argc, char** argv) {
             g_options.autoStart = true;
         else if (arg == "--list-files")
             g_options.listFiles = true;
+        else if (arg == "--captions")
+            g_options.captions = true;
+        else if (arg == "--grab" && hasValue)
+            g_options.grabFolder = QString::fromLocal8Bit(argv[++i]);
     }
     return updaterMain(argc, argv, g_options.product);
 }

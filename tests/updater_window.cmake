@@ -11,6 +11,7 @@ torvake_add_test(tst_updater_window
 # The updater's start-up in a child process, with the simulated bus installed.
 add_executable(updater_host ${CMAKE_CURRENT_LIST_DIR}/updater_host.cpp
     ${CMAKE_CURRENT_LIST_DIR}/messageboxbuttons.h
+    ${CMAKE_CURRENT_LIST_DIR}/captioncheck.cpp
     $<TARGET_OBJECTS:updater_resources>)
 target_link_libraries(updater_host PRIVATE updater_core torvake_sim)
 

@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QTextCodec>
 
+#include "fontmapping.h"
 #include "mainwindow.h"
 #include "singleinstance/singleapplication.h"
 
@@ -27,6 +28,7 @@ int updaterMain(int argc, char** argv, int productId) {
     // The configurator's key: only one of the three programs runs at a time.
     SingleApplication app(QStringLiteral("TORVAKE_MANAGER"), argc, argv);
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    installFontMapping();
 
     if (app.isRunning()) {
         if (QLocale().language() == QLocale::Chinese) {
