@@ -14,6 +14,8 @@
 // One run of a program: its own folder with a copy of the host, its own runtime folder.
 class ProgramRun final {
 public:
+    static constexpr int kTimeoutMs = 60000;
+
     ProgramRun(const QString& program, const QString& language, const QProcessEnvironment& base) {
         QVERIFY(m_folder.isValid());
         QVERIFY(m_runtime.isValid());
@@ -45,7 +47,7 @@ public:
     void shareRuntimeWith(const ProgramRun& other) {
         m_environment.insert("XDG_RUNTIME_DIR", other.m_runtime.path());
     }
-    bool finish(int timeoutMs = 60000) {
+    bool finish(int timeoutMs = kTimeoutMs) {
         const bool done = process.waitForFinished(timeoutMs);
         out += process.readAllStandardOutput();
         err += process.readAllStandardError();

@@ -367,7 +367,7 @@ void TestUpdaterProcess::completionNeedsNoAnswerAfterTheArmEndMarker() {
     writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5999\n");
     writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), image);
 
-    Run run(kHost, language, environment());
+    ProgramRun run(kHost, language, environment());
     run.start(QStringList{"--product", "0x0522", "--firmware", "5000", "--auto-start", "--record",
                           run.file("record.txt")} +
               fault);
@@ -410,12 +410,12 @@ void TestUpdaterProcess::refusedImageIsSaid() {
     writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5999\n");
     writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), image);
 
-    Run run(kHost, language, environment());
+    ProgramRun run(kHost, language, environment());
     run.start({"--product", "0x0522", "--firmware", "5000", "--list-files", "--record",
                run.file("record.txt")});
     QByteArray seen;
     // The check is over once the label shows both versions.
-    QVERIFY2(waitForLine(run.process, label, &seen, kRunTimeoutMs), seen.constData());
+    QVERIFY2(waitForLine(run.process, label, &seen, ProgramRun::kTimeoutMs), seen.constData());
     run.process.kill();
     run.finish(5000);
     const QStringList lines = QString::fromUtf8(seen).split('\n', Qt::SkipEmptyParts);
