@@ -21,9 +21,9 @@ class QFile;
 // One client serves one login: construct, SetServerInfo, Login, operations, then Quit or
 // destruction (which closes what is open).
 //
-// Operations do not stop on an unexpected reply code: the mismatch is logged ("state code
-// error!" or the message given) and the sequence goes on. Replies go to the debug output; the
-// password line never does.
+// Operations other than Login do not stop on an unexpected reply code: the mismatch is logged
+// ("state code error!" or the message given) and the sequence goes on. Replies go to the debug
+// output; the password line never does.
 class FtpClient final {
 public:
     static constexpr int kControlPort = 21;
