@@ -93,6 +93,7 @@ Widget::Widget(QWidget* parent) : QWidget(parent), ui(new Ui::Widget) {
     linkLampTimer->setInterval(1000);
     connect(linkLampTimer, &QTimer::timeout, this, &Widget::usbStatuLedShow);
 
+    arrivalOpener = std::make_unique<hid::ArrivalOpener>(vendorId, productId);
     OpenUSBHandle();
     USBRegistration();
 
@@ -177,10 +178,14 @@ QString Widget::programFolder() const {
 // Device link
 
 int Widget::OpenUSBHandle() {
-    const hid::OpenedDevice device = hid::openFirst(vendorId, productId);
+    return useDevice(hid::openFirst(vendorId, productId));
+}
+
+int Widget::useDevice(const hid::OpenedDevice& device) {
     deviceFound = device.found;
     readHandle = device.readHandle;
     writeHandle = device.writeHandle;
+    hid::reportOpenFailure(device);
     if (deviceFound) {
         hidCaps = HidCaps();
         hidCaps.FeatureReportByteLength = device.featureReportLength;
@@ -321,6 +326,17 @@ bool Widget::deviceMatches(const QString& interfaceName) const {
            interfaceName.mid(pidAt + 4, 4) == productIdText;
 }
 
+void Widget::linkArrivedDevice(const hid::OpenedDevice& device) {
+    stopReader();
+    useDevice(device);
+    startReader();
+    replyTimer->start();
+    stateTimer->start();
+    readRequest = proto::kReadRequest;
+    ReadOrSaveValue();
+    linkLampTimer->start();
+}
+
 bool Widget::nativeEvent(const QByteArray& eventType, void* message, long* result) {
     Q_UNUSED(result);
     if (eventType != hid::kDeviceChangeEventType || !message)
@@ -334,21 +350,18 @@ bool Widget::nativeEvent(const QByteArray& eventType, void* message, long* resul
             qDebug() << "检测到的有HID设备插入，但不是特定的";
             return false;
         }
-        stopReader();
         arrivalHandled = true;
         removalHandled = false;
-        OpenUSBHandle();
-        startReader();
-        replyTimer->start();
-        stateTimer->start();
-        readRequest = proto::kReadRequest;
-        ReadOrSaveValue();
-        linkLampTimer->start();
+        // udevd may not have given the user the new node yet: the link comes up once it opens,
+        // or as it is when the time for that is over.
+        arrivalOpener->start(
+            [this](const hid::OpenedDevice& device) { linkArrivedDevice(device); });
     } else if (change->event == hid::DeviceChange::RemoveComplete) {
         if (removalHandled || !deviceMatches(change->name)) {
             qDebug() << "检测到的有HID设备拔出，但不是特定的";
             return false;
         }
+        arrivalOpener->cancel();
         slot_CloseUSBthread();
         qDebug() << "检测到的特定HID设备拔出";
     }

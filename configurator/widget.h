@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 
 #include "hid/hid.h"
 
@@ -24,6 +25,10 @@ class USBThread;
 namespace Ui {
 class Widget;
 }
+namespace hid {
+class ArrivalOpener;
+struct OpenedDevice;
+}  // namespace hid
 
 using UCHAR = unsigned char;
 
@@ -53,7 +58,8 @@ signals:
 
 public slots:
     // Device link.
-    // 0 when the base was found (deviceFound), -1 when not.
+    // 0 when the base was found (deviceFound), -1 when not. A found base whose node cannot be
+    // opened gets one line on the debug output.
     int OpenUSBHandle();
     // Registers for HID arrival and removal messages; always 1.
     int USBRegistration();
@@ -187,6 +193,10 @@ protected:
 private:
     void startReader();
     void stopReader();
+    // Takes the outcome of opening the base as OpenUSBHandle does: 0 found, -1 not.
+    int useDevice(const hid::OpenedDevice& device);
+    // The rest of a handled arrival, once the base was opened or the time for it is over.
+    void linkArrivedDevice(const hid::OpenedDevice& device);
     void setLinkLamps(const QString& sheet);
     bool deviceMatches(const QString& interfaceName) const;
     QString programFolder() const;
@@ -242,6 +252,7 @@ private:
     bool removalHandled = false;
     quint8 linkLampPhase = 0;
     USBThread* reader = nullptr;
+    std::unique_ptr<hid::ArrivalOpener> arrivalOpener;
 
     // Command report fields.
     quint8 commandByte = 0;

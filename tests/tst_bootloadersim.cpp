@@ -248,17 +248,16 @@ void TestBootloaderSim::faultsEndInTheHostsError_data() {
     QTest::newRow("never acknowledges the DSP end marker: error 4")
         << Fault::NeverAcknowledgeEnd << 0 << 408 << 400 << 4 << 51 << 0;
     // The window answer after the 50th chunk arrives after the end marker and hands over to the
-    // ARM part by itself; the unanswered ARM end marker then ends in error 4.
-    QTest::newRow("never acknowledges, DSP part of whole windows: error 4 at the ARM end")
-        << Fault::NeverAcknowledgeEnd << 0 << 400 << 400 << 4 << 50 << 50;
+    // ARM part by itself; the ARM end marker is never awaited.
+    QTest::newRow("never acknowledges, DSP part of whole windows: completes")
+        << Fault::NeverAcknowledgeEnd << 0 << 400 << 400 << 0 << 50 << 50;
     QTest::newRow("silent from the ARM handshake: error 5")
         << Fault::StallInArm << 0 << 400 << 400 << 5 << 50 << 0;
     QTest::newRow("stalls after 30 of 100 ARM chunks: error 5")
         << Fault::StallInArm << 30 << 400 << 800 << 5 << 50 << 30;
-    // The rest of the last window still goes out; the missing end acknowledgement is error 4,
-    // never a completion.
-    QTest::newRow("stalls in the last ARM window: error 4, not complete")
-        << Fault::StallInArm << 30 << 400 << 400 << 4 << 50 << 30;
+    // The host decides the completion alone, after sending the last ARM chunk.
+    QTest::newRow("stalls in the last ARM window: the host completes all the same")
+        << Fault::StallInArm << 30 << 400 << 400 << 0 << 50 << 30;
     QTest::newRow("unplugged after 30 of 100 DSP chunks: error 2")
         << Fault::UnplugInDsp << 30 << 800 << 400 << 2 << 30 << 0;
     QTest::newRow("unplugged after 25 of 50 ARM chunks: error 5")

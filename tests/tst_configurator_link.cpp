@@ -13,12 +13,15 @@
 #include <memory>
 
 #include "gaugesimple.h"
+#include "hid/devicelink.h"
 #include "hid/simulatedbus.h"
 #include "hid/usbevent.h"
 #include "hid/wheelprotocol.h"
+#include "messagelog.h"
 #include "threadtimes.h"
 #include "ui_widget.h"
 #include "usbthread.h"
+#include "wheelbase.h"
 #include "widget.h"
 
 namespace {
@@ -97,6 +100,10 @@ private slots:
     void plugUnplugCyclesLeaveOneReader();
     void refusedReportReturnsZeroAndNextIsTried();
     void withoutWriteHandleEverySendIsRefused();
+    void arrivalLinksOnceTheNodeOpens_data();
+    void arrivalLinksOnceTheNodeOpens();
+    void arrivalThatNeverOpensIsNamedOnce();
+    void removalEndsTheTriesToOpen();
     void inputReportsAreFiled_data();
     void inputReportsAreFiled();
     void replyDoesNotRestartRunningTimer();
@@ -324,8 +331,14 @@ void TestConfiguratorLink::withoutWriteHandleEverySendIsRefused() {
     base->setNoWriteHandle(true);
     m_bus->plug(base);
     waitForMessages();
+    MessageLog log;
     Widget w;
     QVERIFY(w.isDeviceFound());
+    // Named once; not a matter of access, so no word of the rule.
+    const QStringList lines = log.containing(base->interfacePath());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains("for writing: Input/output error"), qPrintable(lines.first()));
+    QVERIFY2(!lines.first().contains("70-torvake.rules"), qPrintable(lines.first()));
     QByteArray report = readRequest(64);
     QCOMPARE(w.SendDataToUsb(reinterpret_cast<UCHAR*>(report.data())), -1);
     QCOMPARE(base->featureReportCount(), 0);
@@ -333,6 +346,88 @@ void TestConfiguratorLink::withoutWriteHandleEverySendIsRefused() {
     QTRY_COMPARE(base->openReadHandles(), 1);
     base->sendInput(bytes({0x80, 0x01, 0x10}).leftJustified(20, '\0'));
     QTRY_VERIFY(w.isReplyPending(0x01));
+}
+
+void TestConfiguratorLink::arrivalLinksOnceTheNodeOpens_data() {
+    QTest::addColumn<int>("deniedMs");
+    QTest::addColumn<int>("messages");
+    QTest::newRow("opens denied for 300 ms after plugging") << 300 << 1;
+    QTest::newRow("opens denied for 1200 ms, three arrival messages") << 1200 << 3;
+}
+
+void TestConfiguratorLink::arrivalLinksOnceTheNodeOpens() {
+    QFETCH(int, deniedMs);
+    QFETCH(int, messages);
+    MessageLog log;
+    Widget w;
+    auto base = std::make_shared<sim::WheelBase>();
+    base->setOpensDeniedFor(deniedMs);
+    base->setArrivalMessages(messages);
+    m_bus->plug(base);
+
+    // Without a re-plug: the read request reaches the base and its replies fill the page.
+    QTRY_COMPARE_WITH_TIMEOUT(base->readRequests(), 1, 10000);
+    QVERIFY(w.isDeviceFound());
+    QTRY_COMPARE(w.form()->label_16->text(), QString("5100"));
+    QTRY_COMPARE(base->openReadHandles(), 1);
+    QVERIFY(w.linkLampHeartbeat()->isActive());
+    QCOMPARE(w.findChildren<USBThread*>().size(), 1);
+
+    // A version reply sent later shows too: the reader reads.
+    base->setFirmwareVersion(5200);
+    QCOMPARE(base->sendInput(base->reply(proto::CmdVersion)), 1);
+    QTRY_COMPARE(w.form()->label_16->text(), QString("5200"));
+    QCOMPARE(base->readRequests(), 1);
+    // The node opened in the end: nothing to say about it.
+    QVERIFY(log.containing(base->interfacePath()).isEmpty());
+}
+
+void TestConfiguratorLink::arrivalThatNeverOpensIsNamedOnce() {
+    MessageLog log;
+    Widget w;
+    auto base = std::make_shared<sim::WheelBase>();
+    base->setOpensDeniedFor(hid::SimulatedDevice::kOpensAlwaysDenied);
+    m_bus->plug(base);
+
+    // Once the tries are over, as for a base whose handles cannot be opened: found, sends
+    // refused, the reader waits without a handle.
+    QTRY_VERIFY_WITH_TIMEOUT(w.isDeviceFound(), 10000);
+    QTRY_COMPARE(log.containing(base->interfacePath()).size(), 1);
+    const QString line = log.containing(base->interfacePath()).first();
+    QVERIFY2(line.contains("Permission denied"), qPrintable(line));
+    QVERIFY2(line.contains("udev/70-torvake.rules"), qPrintable(line));
+    QByteArray report = readRequest(64);
+    QCOMPARE(w.SendDataToUsb(reinterpret_cast<UCHAR*>(report.data())), -1);
+    QCOMPARE(base->featureReportCount(), 0);
+    QCOMPARE(base->readRequests(), 0);
+
+    // No reader holds the base or reads: one reader, waiting.
+    QTest::qWait(500);
+    QCOMPARE(w.findChildren<USBThread*>().size(), 1);
+    QTRY_COMPARE(runningReaderThreads(), 1);
+    QCOMPARE(base->openReadHandles(), 0);
+    QCOMPARE(log.containing(base->interfacePath()).size(), 1);
+}
+
+void TestConfiguratorLink::removalEndsTheTriesToOpen() {
+    MessageLog log;
+    Widget w;
+    auto base = std::make_shared<sim::WheelBase>();
+    base->setOpensDeniedFor(hid::SimulatedDevice::kOpensAlwaysDenied);
+    m_bus->plug(base);
+    QTest::qWait(300);
+    m_bus->unplug(base);
+    // Past the time the tries would have taken: the window never linked the gone base.
+    QTest::qWait(hid::ArrivalOpener::kRetryLimitMs + 500);
+    QVERIFY(!w.isDeviceFound());
+    QVERIFY(!w.linkLampHeartbeat()->isActive());
+    QVERIFY(log.containing(base->interfacePath()).isEmpty());
+
+    // Plugged again with access, it links at once.
+    base->setOpensDeniedFor(0);
+    m_bus->plug(base);
+    QTRY_COMPARE(base->readRequests(), 1);
+    QTRY_COMPARE(base->openReadHandles(), 1);
 }
 
 void TestConfiguratorLink::inputReportsAreFiled_data() {

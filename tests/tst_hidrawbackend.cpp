@@ -100,7 +100,7 @@ void TestHidrawBackend::handleOnANonHidrawNodeFailsCleanly() {
 void TestHidrawBackend::notificationsStart() {
     auto backend = hid::createHidrawBackend();
     QVERIFY(backend->notifier());
-    // The kernel uevent source needs no udevd; it is open to every user on this machine.
+    // Either uevent source (the kernel's without udevd, udevd's with it) opens for every user.
     QVERIFY(backend->startNotifications());
     QVERIFY(backend->startNotifications());
 }

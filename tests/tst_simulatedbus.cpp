@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <thread>
 
 #include "hid/simulatedbus.h"
@@ -70,6 +71,8 @@ private slots:
     void unplugEndsHandlesForGood();
     void openFaults_data();
     void openFaults();
+    void opensDeniedAfterPlugging_data();
+    void opensDeniedAfterPlugging();
     void refusedFeatureReportsAreRecordedAsRefused();
     void featureLengthAndRecord();
     void recordFileReadsBack();
@@ -359,6 +362,46 @@ void TestSimulatedBus::openFaults() {
     // The probe for the attributes still works: the device is found.
     hid::Attributes attributes;
     QVERIFY(bus.attributes(base->interfacePath(), &attributes));
+}
+
+void TestSimulatedBus::opensDeniedAfterPlugging_data() {
+    QTest::addColumn<int>("deniedMs");
+    // Long enough that the first opens come well inside it on a loaded machine.
+    QTest::newRow("denied for a while after each plug, then opened") << 1500;
+    QTest::newRow("always denied") << int(SimulatedDevice::kOpensAlwaysDenied);
+}
+
+void TestSimulatedBus::opensDeniedAfterPlugging() {
+    QFETCH(int, deniedMs);
+    SimulatedBus bus;
+    auto base = makeBase();
+    base->setOpensDeniedFor(deniedMs);
+    const QString path = base->interfacePath();
+    errno = 0;
+    QVERIFY(!bus.open(path, Access::Read));
+    QCOMPARE(errno, ENOENT);
+
+    for (int plug = 0; plug < 2; ++plug) {
+        bus.plug(base);
+        for (Access access : {Access::Read, Access::Write}) {
+            errno = 0;
+            QVERIFY(!bus.open(path, access));
+            QCOMPARE(errno, EACCES);
+        }
+        // Present all the while: the attributes are read without opening.
+        hid::Attributes attributes;
+        QVERIFY(bus.attributes(path, &attributes));
+        if (deniedMs > 0) {
+            QTRY_VERIFY_WITH_TIMEOUT(bus.open(path, Access::Read), 10000);
+            QVERIFY(bus.open(path, Access::Write));
+        } else {
+            QTest::qWait(300);
+            QVERIFY(!bus.open(path, Access::Read));
+            QVERIFY(!bus.open(path, Access::Write));
+        }
+        // Plugging again starts the denial again.
+        bus.unplug(base);
+    }
 }
 
 void TestSimulatedBus::refusedFeatureReportsAreRecordedAsRefused() {

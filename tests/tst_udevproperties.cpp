@@ -2,11 +2,37 @@
 
 #include <QtTest>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 using hid::Attributes;
 using hid::DeviceChange;
 using hid::Uevent;
 
 Q_DECLARE_METATYPE(hid::Uevent)
+
+namespace {
+
+// Makes a Unix socket file at path, as udevd's control socket is (the file outlives the
+// descriptor). False when it cannot be made.
+bool bindSocket(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    sockaddr_un address{};
+    if (size_t(name.size()) >= sizeof(address.sun_path))
+        return false;
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    address.sun_family = AF_UNIX;
+    qstrncpy(address.sun_path, name.constData(), sizeof(address.sun_path));
+    const bool bound =
+        ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    ::close(fd);
+    return bound;
+}
+
+}  // namespace
 
 class TestUdevProperties final : public QObject {
     Q_OBJECT
@@ -17,6 +43,8 @@ private slots:
     void interfaceName();
     void deviceChange_data();
     void deviceChange();
+    void ueventSource_data();
+    void ueventSource();
 };
 
 void TestUdevProperties::hidId_data() {
@@ -130,6 +158,41 @@ void TestUdevProperties::deviceChange() {
         change.name,
         QStringLiteral(
             R"(\\?\HID#VID_0483&PID_0522#0003:0483:0522.0001#{4d1e55b2-f16f-11cf-88cb-001111000030})"));
+}
+
+void TestUdevProperties::ueventSource_data() {
+    QTest::addColumn<QString>("control");  // what `control` is in the folder
+    QTest::addColumn<QByteArray>("source");
+    QTest::newRow("no udev folder at all: kernel") << "no folder" << QByteArray("kernel");
+    QTest::newRow("udev folder with a database but no control socket: kernel")
+        << "nothing" << QByteArray("kernel");
+    QTest::newRow("control socket of a running udevd: udev") << "socket" << QByteArray("udev");
+    QTest::newRow("link to the control socket: udev") << "link" << QByteArray("udev");
+    QTest::newRow("link to a socket that is gone: kernel")
+        << "dangling link" << QByteArray("kernel");
+}
+
+void TestUdevProperties::ueventSource() {
+    QFETCH(QString, control);
+    QFETCH(QByteArray, source);
+
+    QTemporaryDir temporary;
+    QVERIFY(temporary.isValid());
+    const QString run = temporary.filePath(QStringLiteral("udev"));
+    if (control != QLatin1String("no folder")) {
+        QVERIFY(QDir().mkpath(run + QStringLiteral("/data")));
+        if (control == QLatin1String("socket")) {
+            QVERIFY(bindSocket(run + QStringLiteral("/control")));
+        } else if (control == QLatin1String("link")) {
+            QVERIFY(bindSocket(temporary.filePath(QStringLiteral("s"))));
+            QVERIFY(QFile::link(temporary.filePath(QStringLiteral("s")),
+                                run + QStringLiteral("/control")));
+        } else if (control == QLatin1String("dangling link")) {
+            QVERIFY(QFile::link(temporary.filePath(QStringLiteral("gone")),
+                                run + QStringLiteral("/control")));
+        }
+    }
+    QCOMPARE(hid::ueventSource(run), source);
 }
 
 QTEST_APPLESS_MAIN(TestUdevProperties)

@@ -90,7 +90,6 @@ enum class Stall {
     DspEndAcknowledgedOnly,
     ArmHandshakeUnanswered,
     ArmMidPart,
-    ArmEndUnanswered,
 };
 
 }  // namespace
@@ -167,12 +166,6 @@ void TestBootloaderUpload::wholeUploadOfDsp200AndArm400() {
     }
     QCOMPARE(w.sent[25], marker(0x0F, proto::kBootArmEnd));
 
-    // Complete only once the device acknowledges the end marker.
-    QVERIFY(!w.complete);
-    QVERIFY(w.upload.armTimerActive());
-    w.armTicks(100);
-    QCOMPARE(w.sent.size(), 26);
-    w.apply(w.upload.answer(0x0C, proto::kBootEndAckLetter));
     QVERIFY(w.complete);
     QVERIFY(w.startDisabled);
     QCOMPARE(w.error, 0);
@@ -200,7 +193,6 @@ void TestBootloaderUpload::dspEndMarkerMidWindow() {
     w.apply(w.upload.answer(0x0C, proto::kBootDspReadyLetter));
     w.apply(w.upload.answer(0x0C, proto::kBootArmReadyLetter));
     w.armTicks(2);
-    w.apply(w.upload.answer(0x0C, proto::kBootEndAckLetter));
     QVERIFY(w.complete);
     QCOMPARE(w.progress, 72);
 }
@@ -222,8 +214,6 @@ void TestBootloaderUpload::stallErrors_data() {
         << Stall::ArmHandshakeUnanswered << true << 5 << 2500;
     QTest::newRow("device silent in the middle of the ARM part: error 5")
         << Stall::ArmMidPart << true << 5 << 2500;
-    QTest::newRow("ARM end marker never acknowledged: error 4, not a completion")
-        << Stall::ArmEndUnanswered << true << 4 << 2500;
 }
 
 void TestBootloaderUpload::stallErrors() {
@@ -258,17 +248,10 @@ void TestBootloaderUpload::stallErrors() {
         if (armStage) {
             w.apply(w.upload.answer(0x0C, proto::kBootDspReadyLetter));
             QCOMPARE(w.sent.last(), marker(0x0F, proto::kBootArmHandshake));
-            if (stall == Stall::ArmMidPart || stall == Stall::ArmEndUnanswered) {
+            if (stall == Stall::ArmMidPart) {
                 w.apply(w.upload.answer(0x0F, proto::kBootArmReadyLetter));
                 w.armTicks(25);
                 QCOMPARE(w.sent.last(), chunk(0x0E, image, 416 + 8 * 24));
-            }
-            if (stall == Stall::ArmEndUnanswered) {
-                w.apply(w.upload.answer(0x0F, proto::kBootArmReadyLetter));
-                w.armTicks(25);
-                QCOMPARE(w.sent.last(), marker(0x0F, proto::kBootArmEnd));
-                // A late ready answer after the marker must not stop the wait for the end.
-                w.apply(w.upload.answer(0x0F, proto::kBootArmReadyLetter));
             }
         }
         QCOMPARE(w.error, 0);
@@ -292,7 +275,6 @@ void TestBootloaderUpload::nothingFollowsTheCompletion() {
     w.apply(w.upload.answer(0x0C, proto::kBootDspReadyLetter));
     w.apply(w.upload.answer(0x0C, proto::kBootArmReadyLetter));
     w.armTicks(1);
-    w.apply(w.upload.answer(0x0C, proto::kBootEndAckLetter));
     QVERIFY(w.complete);
     // The completion box may stay open for a minute: no tick or answer may raise anything.
     for (int i = 0; i < 30000; ++i) {

@@ -111,6 +111,21 @@ QStringList recordedCommands(const QString& recordFile) {
     return commands;
 }
 
+// What the host sends from the read request on, when the upload of `image` runs through: the
+// enter upgrade, the DSP handshake and chunks, the DSP end marker, the ARM handshake and chunks,
+// the ARM end marker.
+QStringList uploadCommands(const QByteArray& image, int dspLength) {
+    QStringList commands{"030100", "0c55aa", "0c4453"};
+    for (int offset = 16; offset < 16 + dspLength; offset += 8)
+        commands << "0d" + QString::fromLatin1(image.mid(offset, 8).toHex());
+    commands << "0c4445"
+             << "0f4153";
+    for (int offset = 16 + dspLength; offset < image.size(); offset += 8)
+        commands << "0e" + QString::fromLatin1(image.mid(offset, 8).toHex());
+    commands << "0f4145";
+    return commands;
+}
+
 }  // namespace
 
 class TestUpdaterProcess : public QObject {
@@ -121,6 +136,10 @@ private slots:
     void wholeRoad_data();
     void wholeRoad();
     void uploadErrorsEndTheProgramWithZero();
+    void completionNeedsNoAnswerAfterTheArmEndMarker_data();
+    void completionNeedsNoAnswerAfterTheArmEndMarker();
+    void refusedImageIsSaid_data();
+    void refusedImageIsSaid();
     void singleInstanceAcrossPrograms_data();
     void singleInstanceAcrossPrograms();
     void passwordNeverInOutput_data();
@@ -168,22 +187,24 @@ void TestUpdaterProcess::wholeRoad_data() {
         << "0x0522"
         << "en_US.UTF-8" << 5000 << "XTB0550"
         << "5999"
-        << "messagebox: information| New firmware detected, please click the Start Download button"
+        << "messagebox: information| New firmware detected, please click the Start Download "
+           "button|OK*"
         << "label=Version: Base:5000 NewFirmware:5999"
-        << "messagebox: information|Update Complete!";
+        << "messagebox: information|Update Complete!|Ok";
     QTest::newRow("base_updater on a Chinese system")
         << "0x0522"
         << "zh_CN.UTF-8" << 5000 << "XTB0550"
-        << "5999" << QString::fromUtf8("messagebox: 信息|检测到新固件,请点击开始下载按钮")
+        << "5999" << QString::fromUtf8("messagebox: 信息|检测到新固件,请点击开始下载按钮|确 定")
         << QString::fromUtf8("label=版本信息: 基座:5000 新固件:5999")
-        << QString::fromUtf8("messagebox: 信息|更新成功!");
+        << QString::fromUtf8("messagebox: 信息|更新成功!|确定");
     QTest::newRow("wheel_updater at 1500, XTB0110 listing 1600")
         << "0x0524"
         << "en_US.UTF-8" << 1500 << "XTB0110"
         << "1600"
-        << "messagebox: information| New firmware detected, please click the Start Download button"
+        << "messagebox: information| New firmware detected, please click the Start Download "
+           "button|OK*"
         << "label=Version: Wheel:1500 NewFirmware:1600"
-        << "messagebox: information|Update Complete!";
+        << "messagebox: information|Update Complete!|Ok";
 }
 
 void TestUpdaterProcess::wholeRoad() {
@@ -230,19 +251,7 @@ void TestUpdaterProcess::wholeRoad() {
     // Byte for byte, each part in its own transfer.
     QCOMPARE(readFile(run.file("dsp.bin")), image.mid(16, dspLength));
     QCOMPARE(readFile(run.file("arm.bin")), image.mid(16 + dspLength));
-    QStringList expected{
-        "03"
-        "01"
-        "00",
-        "0c55aa", "0c4453"};
-    for (int offset = 16; offset < 16 + dspLength; offset += 8)
-        expected << "0d" + QString::fromLatin1(image.mid(offset, 8).toHex());
-    expected << "0c4445"
-             << "0f4153";
-    for (int offset = 16 + dspLength; offset < image.size(); offset += 8)
-        expected << "0e" + QString::fromLatin1(image.mid(offset, 8).toHex());
-    expected << "0f4145";
-    QCOMPARE(recordedCommands(run.file("record.txt")), expected);
+    QCOMPARE(recordedCommands(run.file("record.txt")), uploadCommands(image, dspLength));
     // The image was deleted once read.
     QVERIFY(!QFile::exists(run.file(QString("file/%1/%2.bin").arg(model, newest))));
 }
@@ -270,14 +279,14 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
         {"never accepts",
          {"--never-accept"},
          en,
-         "Warning|Error 1",
+         "Warning|Error 1|&Yes",
          "end: 0 dsp=0 arm=0 dspend=0 armend=0",
          0,
          0},
         {"never accepts, Chinese",
          {"--never-accept"},
          zh,
-         "信息|升级未成功，错误1",
+         "信息|升级未成功，错误1|确 定",
          "end: 0 dsp=0 arm=0 dspend=0 armend=0",
          0,
          0},
@@ -285,45 +294,43 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
         {"stalls after 25 DSP chunks",
          {"--stall-dsp", "25"},
          en,
-         "Warning|Error 2",
+         "Warning|Error 2|&Yes",
          "end: 0 dsp=25 arm=0 dspend=0 armend=0",
          25,
          0},
         {"stalls after 60 DSP chunks, Chinese",
          {"--stall-dsp", "60"},
          zh,
-         "信息|升级未成功，错误2",
+         "信息|升级未成功，错误2|确 定",
          "end: 0 dsp=60 arm=0 dspend=0 armend=0",
          75,
          0},
-        // 100 DSP chunks: the window answer after the last one also opens the ARM stage, so
-        // the missing acknowledgement shows after the ARM end marker.
-        {"never acknowledges the ARM end marker",
-         {"--never-ack-end"},
-         en,
-         "Warning|Error 4",
-         "end: 0 dsp=100 arm=100 dspend=1 armend=1",
-         100,
-         100},
         // 101 DSP chunks (folder XTB0660): the DSP end marker waits for its answer in vain.
+        {"never acknowledges the DSP end marker",
+         {"--never-ack-end", "--firmware", "6000"},
+         en,
+         "Warning|Error 4|&Yes",
+         "end: 0 dsp=101 arm=0 dspend=1 armend=0",
+         101,
+         0},
         {"never acknowledges the DSP end marker, Chinese",
          {"--never-ack-end", "--firmware", "6000"},
          zh,
-         "信息|升级未成功，错误4",
+         "信息|升级未成功，错误4|确 定",
          "end: 0 dsp=101 arm=0 dspend=1 armend=0",
          101,
          0},
         {"stalls after 50 ARM chunks",
          {"--stall-arm", "50"},
          en,
-         "Warning|Error 5",
+         "Warning|Error 5|&Yes",
          "end: 0 dsp=100 arm=50 dspend=1 armend=0",
          100,
          50},
         {"stalls after 30 ARM chunks, Chinese",
          {"--stall-arm", "30"},
          zh,
-         "信息|升级未成功，错误5",
+         "信息|升级未成功，错误5|确 定",
          "end: 0 dsp=100 arm=30 dspend=1 armend=0",
          100,
          50},
@@ -331,7 +338,7 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
         {"unplugged after 40 DSP chunks",
          {"--unplug-dsp", "40"},
          en,
-         "Warning|Error 2",
+         "Warning|Error 2|&Yes",
          "end: 0 dsp=40 arm=0 dspend=0 armend=0",
          40,
          0},
@@ -369,14 +376,122 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
     }
 }
 
+void TestUpdaterProcess::completionNeedsNoAnswerAfterTheArmEndMarker_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<int>("dspLength");
+    QTest::addColumn<int>("armLength");
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("completion");
+    QTest::addColumn<QString>("answers");  // every answer of the device, in order
+    QTest::addColumn<QString>("end");
+    // The window answer after the 25th DSP chunk opens the ARM stage; the answer after the
+    // 50th ARM chunk is the device's last: the ARM end marker goes unanswered.
+    QTest::newRow("L = 200, ARM 400, the end markers never answered")
+        << "en_US.UTF-8" << 200 << 400 << QStringList{"--never-ack-end"}
+        << "messagebox: information|Update Complete!|Ok"
+        << "answers: 0c59,0c44,0c44,0f41,0f41,0f41"
+        << "end: 0 dsp=25 arm=50 dspend=1 armend=1 errors=0";
+    QTest::newRow("L = 200, ARM 400, the end markers never answered, Chinese")
+        << "zh_CN.UTF-8" << 200 << 400 << QStringList{"--never-ack-end"}
+        << QString::fromUtf8("messagebox: 信息|更新成功!|确定")
+        << "answers: 0c59,0c44,0c44,0f41,0f41,0f41"
+        << "end: 0 dsp=25 arm=50 dspend=1 armend=1 errors=0";
+    // The rest of the open window still goes out, then the end marker, into silence.
+    QTest::newRow("L = 200, ARM 400, silent from the 30th ARM chunk")
+        << "en_US.UTF-8" << 200 << 400 << QStringList{"--stall-arm", "30"}
+        << "messagebox: information|Update Complete!|Ok"
+        << "answers: 0c59,0c44,0c44,0c45,0c44,0f41,0f41"
+        << "end: 0 dsp=25 arm=30 dspend=1 armend=0 errors=0";
+    QTest::newRow("100 DSP and 100 ARM chunks, the end markers never answered")
+        << "en_US.UTF-8" << 800 << 800 << QStringList{"--never-ack-end"}
+        << "messagebox: information|Update Complete!|Ok"
+        << "answers: 0c59,0c44,0c44,0c44,0c44,0c44,0f41,0f41,0f41,0f41,0f41"
+        << "end: 0 dsp=100 arm=100 dspend=1 armend=1 errors=0";
+}
+
+void TestUpdaterProcess::completionNeedsNoAnswerAfterTheArmEndMarker() {
+    QFETCH(QString, language);
+    QFETCH(int, dspLength);
+    QFETCH(int, armLength);
+    QFETCH(QStringList, fault);
+    QFETCH(QString, completion);
+    QFETCH(QString, answers);
+    QFETCH(QString, end);
+    const QByteArray image = makeImage(dspLength, armLength);
+    writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5999\n");
+    writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), image);
+
+    Run run(kHost, language, environment());
+    run.start(QStringList{"--product", "0x0522", "--firmware", "5000", "--auto-start", "--record",
+                          run.file("record.txt")} +
+              fault);
+    QVERIFY(run.finish());
+    const QString diagnostics = QString::fromUtf8(run.out + run.err);
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.process.exitCode() == 0, qPrintable(diagnostics));
+
+    // After Start one box only, the completion, and the process ends with 0 when it closes.
+    const QStringList lines = run.lines();
+    const QStringList boxes = lines.filter("messagebox: ");
+    QVERIFY2(boxes.size() == 2, qPrintable(diagnostics));
+    QCOMPARE(boxes.last(), completion);
+    QVERIFY2(lines.indexOf(completion) > lines.indexOf("start"), qPrintable(diagnostics));
+    QCOMPARE(lines.value(lines.size() - 2), answers);
+    QCOMPARE(lines.last(), end);
+    // The ARM end marker is the last report the device got.
+    QCOMPARE(recordedCommands(run.file("record.txt")), uploadCommands(image, dspLength));
+}
+
+void TestUpdaterProcess::refusedImageIsSaid_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    QTest::newRow("English") << "en_US.UTF-8"
+                             << "messagebox: information|Update failed|OK*"
+                             << "label=Version: Base:5000 NewFirmware:5999";
+    QTest::newRow("Chinese") << "zh_CN.UTF-8"
+                             << QString::fromUtf8("messagebox: 信息|更新失败|确 定")
+                             << QString::fromUtf8("label=版本信息: 基座:5000 新固件:5999");
+}
+
+void TestUpdaterProcess::refusedImageIsSaid() {
+    QFETCH(QString, language);
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    // The server's newest image says its DSP part runs past the end of the file.
+    QByteArray image = makeImage(200, 400);
+    qToBigEndian<quint32>(4000, image.data());
+    writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5999\n");
+    writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), image);
+
+    Run run(kHost, language, environment());
+    run.start({"--product", "0x0522", "--firmware", "5000", "--list-files", "--record",
+               run.file("record.txt")});
+    QByteArray seen;
+    // The check is over once the label shows both versions.
+    QVERIFY2(waitForLine(run.process, label, &seen, kRunTimeoutMs), seen.constData());
+    run.process.kill();
+    run.finish(5000);
+    const QStringList lines = QString::fromUtf8(seen).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter("messagebox: "), QStringList{box});
+    // Nothing is left in the download folder, and Start stays disabled while Check is enabled.
+    QCOMPARE(lines.value(lines.indexOf(box) + 1), QString("files: "));
+    const QString after = lines.filter(label).first();
+    QVERIFY2(after.startsWith("state: start=0 check=1 disc=0,0,255/cw"), qPrintable(after));
+    QVERIFY(updatertest::filesUnder(run.file("file")).isEmpty());
+    // Nothing but the version query reached the device.
+    QCOMPARE(recordedCommands(run.file("record.txt")), QStringList{"030100"});
+}
+
 void TestUpdaterProcess::singleInstanceAcrossPrograms_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("notice");
     QTest::newRow("English system")
         << "en_US.UTF-8"
-        << "messagebox: Information|The same series software is running.....";
+        << "messagebox: Information|The same series software is running.....|OK";
     QTest::newRow("Chinese system")
-        << "zh_CN.UTF-8" << QString::fromUtf8("messagebox: 信息|相同系列软件正在运行中......");
+        << "zh_CN.UTF-8"
+        << QString::fromUtf8("messagebox: 信息|相同系列软件正在运行中......|确 定");
 }
 
 void TestUpdaterProcess::singleInstanceAcrossPrograms() {

@@ -275,9 +275,9 @@ void TestUpdateCheck::check_data() {
         << Outcome::ListingUnreadable << 4 << "";
     QTest::newRow("image missing on the server") << 5000 << "XTB0550" << QByteArray("5999\n") << ""
                                                  << none << Outcome::ImageFailed << -1 << "5999";
-    QTest::newRow("image with a broken header")
+    QTest::newRow("image with a broken header is refused: message 6")
         << 5000 << "XTB0550" << QByteArray("5999\n") << "5999.bin" << brokenImage()
-        << Outcome::ImageFailed << -1 << "5999";
+        << Outcome::ImageRefused << 6 << "5999";
 }
 
 void TestUpdateCheck::check() {

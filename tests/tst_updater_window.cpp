@@ -9,16 +9,20 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextEdit>
+#include <QTimer>
 #include <QToolButton>
 #include <QtEndian>
 #include <QtTest>
 
+#include <functional>
 #include <memory>
 
 #include "firmwareupdate.h"
 #include "helptext.h"
 #include "hid/wheelprotocol.h"
 #include "mainwindow.h"
+#include "messageboxbuttons.h"
+#include "messagelog.h"
 #include "progressbarcolor.h"
 #include "progressbarwait.h"
 #include "roundcircle.h"
@@ -50,6 +54,23 @@ QByteArray makeImage(int dspLength, int armLength) {
 using updatertest::filesUnder;
 using updatertest::writeFile;
 
+// The buttons of each kind of box (as messageBoxButtons gives them): the Chinese box has one
+// "确 定", the completion box one "确定" or "Ok", the English warning box one Yes, none of them a
+// default button; the check's English information box has one OK, its default. Empty for a box
+// of no known kind.
+QString buttonsOfItsKind(const QString& box) {
+    const QString title = box.section('|', 0, 0);
+    const QString text = box.section('|', 1);
+    if (title == QString::fromUtf8("信息"))
+        return text == QString::fromUtf8("更新成功!") ? QString::fromUtf8("确定")
+                                                      : QString::fromUtf8("确 定");
+    if (title == "information")
+        return text == "Update Complete!" ? "Ok" : "OK*";
+    if (title == "Warning")
+        return "&Yes";
+    return QString();
+}
+
 bool isReadRequest(const QByteArray& report) {
     return report.size() >= 4 && quint8(report[0]) == 0x80 && report[1] == 0x03 &&
            report[2] == 0x01 && report[3] == 0x00;
@@ -70,6 +91,7 @@ private slots:
     void checkOutcomes_data();
     void checkOutcomes();
     void noReplyWithinTenSecondsIsTimeOut();
+    void uploadDspTwoHundredArmFourHundred_data();
     void uploadDspTwoHundredArmFourHundred();
     void malformedImageIsRefusedBeforeAnyReport_data();
     void malformedImageIsRefusedBeforeAnyReport();
@@ -81,6 +103,8 @@ private slots:
     void otherProductIsIgnored();
     void deviceWithoutWriteHandle_data();
     void deviceWithoutWriteHandle();
+    void arrivalQueriesTheVersionOnceTheNodeOpens();
+    void arrivalThatNeverOpensIsNamedOnce();
     void helpShowsThePictureOfBuildAndLanguage_data();
     void helpShowsThePictureOfBuildAndLanguage();
     void closeButtonEndsWithZero();
@@ -108,7 +132,9 @@ private:
     QString m_serverRoot;
     QString m_programFolder;
     QTimer m_boxCloser;
-    QStringList m_boxes;  // "title|text" of every box, in order
+    QStringList m_boxes;            // "title|text" of every box, in order
+    QStringList m_boxButtons;       // the buttons of each of those boxes (messageBoxButtons)
+    std::function<void()> m_atBox;  // runs while each box is open, before it is closed
     QList<int> m_exitCodes;
     std::unique_ptr<sim::ScopedBus> m_bus;
     std::shared_ptr<sim::UpdatableDevice> m_device;
@@ -141,17 +167,27 @@ void TestUpdaterWindow::init() {
     QVERIFY(QDir().mkpath(m_serverRoot));
     qputenv("TORVAKE_FTP_PORT", QByteArray::number(m_server.port()));
     m_boxes.clear();
+    m_boxButtons.clear();
+    m_atBox = nullptr;
     m_exitCodes.clear();
     setChinese(false);
     m_bus = std::make_unique<sim::ScopedBus>();
 }
 
 void TestUpdaterWindow::cleanup() {
+    m_atBox = nullptr;
     m_window.reset();
     // Readers released with deleteLater go now.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_device.reset();
     m_bus.reset();
+    // Every box the test met has the buttons of its kind.
+    QCOMPARE(m_boxButtons.size(), m_boxes.size());
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        const QString kind = buttonsOfItsKind(m_boxes[i]);
+        QVERIFY2(m_boxButtons[i] == kind,
+                 qPrintable(m_boxes[i] + ": " + m_boxButtons[i] + ", expected " + kind));
+    }
 }
 
 void TestUpdaterWindow::cleanupTestCase() {
@@ -163,6 +199,9 @@ void TestUpdaterWindow::closeBoxes() {
     if (!box)
         return;
     m_boxes << box->windowTitle() + "|" + box->text();
+    m_boxButtons << messageBoxButtons(box);
+    if (m_atBox)
+        m_atBox();
     box->done(QMessageBox::Ok);
 }
 
@@ -279,6 +318,8 @@ void TestUpdaterWindow::checkOutcomes_data() {
     QTest::addColumn<bool>("red");           // the disc is red and turns anticlockwise
 
     const QByteArray good = makeImage(200, 400);
+    QByteArray pastEnd = good;
+    qToBigEndian<quint32>(4000, pastEnd.data());
     const QByteArray none;
     const QString msg1 = "information|checking your netWork,And Restart!";
     const QString msg3 = "information|The current firmware is the latest firmware";
@@ -337,10 +378,19 @@ void TestUpdaterWindow::checkOutcomes_data() {
         << 0x0522 << false << 5000 << "XTB0550" << QByteArray("5999\n") << "" << none << false
         << QStringList{} << true << true << "Version: Base:5000 NewFirmware:5999" << QStringList{}
         << false;
-    QTest::newRow("image broken off after 300 bytes: no message 5")
+    // A file that fails the image check is said, deleted, and leaves Start disabled.
+    QTest::newRow("image of 300 bytes fails the image check: Update failed")
         << 0x0522 << false << 5000 << "XTB0550" << QByteArray("5999\n") << "5999.bin"
-        << good.left(300) << false << QStringList{} << true << true
+        << good.left(300) << false << QStringList{"information|Update failed"} << false << true
         << "Version: Base:5000 NewFirmware:5999" << QStringList{} << false;
+    QTest::newRow("Chinese: image with a DSP length past its end fails the check: 更新失败")
+        << 0x0522 << true << 5000 << "XTB0550" << QByteArray("5999\n") << "5999.bin" << pastEnd
+        << false << QStringList{QString::fromUtf8("信息|更新失败")} << false << true
+        << QString::fromUtf8("版本信息: 基座:5000 新固件:5999") << QStringList{} << false;
+    QTest::newRow("wheel: image shorter than its header fails the check: Update failed")
+        << 0x0524 << false << 1500 << "XTB0110" << QByteArray("1600\n") << "1600.bin"
+        << QByteArray(10, 'x') << false << QStringList{"information|Update failed"} << false << true
+        << "Version: Wheel:1500 NewFirmware:1600" << QStringList{} << false;
 }
 
 void TestUpdaterWindow::checkOutcomes() {
@@ -419,25 +469,72 @@ void TestUpdaterWindow::noReplyWithinTenSecondsIsTimeOut() {
     QVERIFY(!m_window->findChild<ProgressBarWait*>()->isVisible());
 }
 
+void TestUpdaterWindow::uploadDspTwoHundredArmFourHundred_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<bool>("neverAcknowledgeEnd");
+    QTest::addColumn<QStringList>("boxes");
+    QTest::addColumn<QStringList>("buttons");
+    const QStringList english{
+        "information| New firmware detected, please click the Start Download button",
+        "information|Update Complete!"};
+    QTest::newRow("the device acknowledges both end markers")
+        << false << false << english << QStringList{"OK*", "Ok"};
+    QTest::newRow("the device never answers an end marker")
+        << false << true << english << QStringList{"OK*", "Ok"};
+    QTest::newRow("the device never answers an end marker, Chinese")
+        << true << true
+        << QStringList{QString::fromUtf8("信息|检测到新固件,请点击开始下载按钮"),
+                       QString::fromUtf8("信息|更新成功!")}
+        << QStringList{QString::fromUtf8("确 定"), QString::fromUtf8("确定")};
+}
+
 void TestUpdaterWindow::uploadDspTwoHundredArmFourHundred() {
+    QFETCH(bool, chinese);
+    QFETCH(bool, neverAcknowledgeEnd);
+    QFETCH(QStringList, boxes);
+    QFETCH(QStringList, buttons);
+    setChinese(chinese);
     const QByteArray image = makeImage(200, 400);
     serve("XTB0550", "5999\n", "5999.bin", image);
     m_device = makeDevice(0x0522, 5000);
+    m_device->bootloader().setNeverAcknowledgeEnd(neverAcknowledgeEnd);
     m_bus->bus().plug(m_device, false);
     openWindow(0x0522);
     QTRY_VERIFY_WITH_TIMEOUT(button("toolButton_2")->isEnabled(), kCheckTimeoutMs);
     m_device->clearFeatureReports();
 
+    // While the completion box is open: Start disabled, no timer of the window running, and the
+    // ARM end marker the last report the device got.
+    bool startEnabledAtBox = true;
+    int runningTimersAtBox = -1;
+    QByteArray lastReportAtBox;
+    int answersAtBox = -1;
+    m_atBox = [&] {
+        startEnabledAtBox = button("toolButton_2")->isEnabled();
+        runningTimersAtBox = 0;
+        for (QTimer* timer : m_window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            runningTimersAtBox += timer->isActive() ? 1 : 0;
+        const auto reports = m_device->featureReports();
+        lastReportAtBox = reports.isEmpty() ? QByteArray() : reports.last().bytes.left(4);
+        answersAtBox = m_device->bootloader().answers().size();
+    };
     button("toolButton_2")->click();
     // Pressing Start twice is impossible: the tool buttons are disabled from the first press.
     QVERIFY(!button("toolButton_2")->isEnabled());
     QVERIFY(!button("TBFlush")->isEnabled());
     QTRY_VERIFY_WITH_TIMEOUT(!m_exitCodes.isEmpty(), 15000);
     QCOMPARE(m_exitCodes, QList<int>{0});
-    QCOMPARE(m_boxes,
-             (QStringList{"information| New firmware detected, please click the Start Download "
-                          "button",
-                          "information|Update Complete!"}));
+    QCOMPARE(m_boxes, boxes);
+    QCOMPARE(m_boxButtons, buttons);
+    QVERIFY(!startEnabledAtBox);
+    QCOMPARE(runningTimersAtBox, 0);
+    QCOMPARE(lastReportAtBox, QByteArray::fromHex("800f4145"));
+    if (neverAcknowledgeEnd) {
+        // Acceptance, DSP handshake, the DSP window, the ARM handshake and two ARM windows:
+        // nothing answered either end marker, and the completion came all the same.
+        QCOMPARE(answersAtBox, 6);
+        QCOMPARE(m_device->bootloader().answers().size(), 6);
+    }
 
     // Every report in order: enter upgrade, DSP handshake, 25 DSP chunks at 16..208, the DSP
     // end marker, the ARM handshake, 50 ARM chunks at 216..608, the ARM end marker.
@@ -513,16 +610,22 @@ void TestUpdaterWindow::malformedImageIsRefusedBeforeAnyReport() {
 void TestUpdaterWindow::startWithoutDevice_data() {
     QTest::addColumn<bool>("chinese");
     QTest::addColumn<QString>("box");
-    QTest::newRow("English") << false << "Warning|Equipment not found";
-    QTest::newRow("Chinese") << true << QString::fromUtf8("信息|设备未找到");
+    QTest::addColumn<QString>("buttons");
+    // The English warning box shows a single Yes button, the Chinese box a single "确 定".
+    QTest::newRow("English") << false << "Warning|Equipment not found"
+                             << "&Yes";
+    QTest::newRow("Chinese") << true << QString::fromUtf8("信息|设备未找到")
+                             << QString::fromUtf8("确 定");
 }
 
 void TestUpdaterWindow::startWithoutDevice() {
     QFETCH(bool, chinese);
     QFETCH(QString, box);
+    QFETCH(QString, buttons);
     setChinese(chinese);
     openWindow(0x0522);
     QCOMPARE(m_boxes, QStringList{box});
+    QCOMPARE(m_boxButtons, QStringList{buttons});
     QVERIFY(!m_window->isDeviceFound());
     QCOMPARE(disc()->getPieColor1Start(), QColor(255, 0, 0));
     QCOMPARE(disc()->getPieColor1End(), QColor(255, 0, 0));
@@ -654,6 +757,55 @@ void TestUpdaterWindow::deviceWithoutWriteHandle() {
     QTRY_COMPARE(m_boxes.size(), 2);
     QCOMPARE(m_boxes, boxes);
     QCOMPARE(m_device->featureReportCount(), 0);
+}
+
+void TestUpdaterWindow::arrivalQueriesTheVersionOnceTheNodeOpens() {
+    serve("XTB0550", "5100\n");
+    MessageLog log;
+    openWindow(0x0522);
+    QCOMPARE(m_boxes, QStringList{"Warning|Equipment not found"});
+
+    m_device = makeDevice(0x0522, 5100);
+    m_device->setOpensDeniedFor(1500);
+    m_device->setArrivalMessages(2);
+    m_bus->bus().plug(m_device);
+    // Without a re-plug: the version query reaches the base and its reply shows.
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 2, kCheckTimeoutMs);
+    QCOMPARE(m_boxes.last(), "information|The current firmware is the latest firmware");
+    QCOMPARE(m_device->readRequests(), 1);
+    QCOMPARE(label(), "Version: Base:5100 NewFirmware:5100");
+    QCOMPARE(disc()->getPieColor1Start(), QColor(0, 0, 255));
+    QVERIFY(disc()->getClockWise());
+    QCOMPARE(USBThread::runningReaders(), 1);
+    QCOMPARE(m_device->openReadHandles(), 1);
+    QVERIFY(log.containing(m_device->interfacePath()).isEmpty());
+}
+
+void TestUpdaterWindow::arrivalThatNeverOpensIsNamedOnce() {
+    MessageLog log;
+    openWindow(0x0522);
+    QCOMPARE(m_boxes, QStringList{"Warning|Equipment not found"});
+
+    m_device = makeDevice(0x0522, 5100);
+    m_device->setOpensDeniedFor(hid::SimulatedDevice::kOpensAlwaysDenied);
+    m_bus->bus().plug(m_device);
+    // Once the tries are over, as for a device whose write handle cannot be opened: found,
+    // "Failed to open device", then the version query refused for want of a write handle.
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 3, 10000);
+    QCOMPARE(m_boxes, (QStringList{"Warning|Equipment not found", "Warning|Failed to open device",
+                                   "Warning|Failed to open device"}));
+    QVERIFY(m_window->isDeviceFound());
+    QCOMPARE(log.containing(m_device->interfacePath()).size(), 1);
+    const QString line = log.containing(m_device->interfacePath()).first();
+    QVERIFY2(line.contains("Permission denied"), qPrintable(line));
+    QVERIFY2(line.contains("udev/70-torvake.rules"), qPrintable(line));
+    QCOMPARE(m_device->featureReportCount(), 0);
+
+    // No reader holds the device or reads: the one reader waits without a handle.
+    QTest::qWait(500);
+    QCOMPARE(USBThread::runningReaders(), 1);
+    QCOMPARE(m_device->openReadHandles(), 0);
+    QCOMPARE(log.containing(m_device->interfacePath()).size(), 1);
 }
 
 void TestUpdaterWindow::helpShowsThePictureOfBuildAndLanguage_data() {

@@ -2,7 +2,9 @@
 // simulated bus with the updater's device plugged (or none), closes every modal message box it
 // meets and reports on stdout what happened, one line per event:
 //   primary                     this start became the running instance
-//   messagebox: <title>|<text>  a message box was shown (and closed)
+//   messagebox: <title>|<text>|<buttons>
+//                               a message box was shown (and closed); its buttons as
+//                               messageBoxButtons() gives them
 //   files: <a>,<b>,...          with --list-files: the files under <program folder>/file at
 //                               that box, relative to that folder, sorted
 //   state: start=<0|1> check=<0|1> disc=<r,g,b>/<cw|ccw> progress=<value>/<max> label=<text>
@@ -10,6 +12,8 @@
 //   start                       with --auto-start: Start was pressed (once, when the check is
 //                               over and Start is enabled)
 //   message: <text>             the running instance received a message
+//   answers: <cc><ll>,...       when the program ends: every answer the bootloader sent, as
+//                               command and letter in hex, in order
 //   end: <code> dsp=<chunks> arm=<chunks> dspend=<n> armend=<n> errors=<protocol errors>
 //                               the program ends its process with that code
 //
@@ -34,6 +38,7 @@
 #include "hid/simulatedbus.h"
 #include "hid/wheelprotocol.h"
 #include "mainwindow.h"
+#include "messageboxbuttons.h"
 #include "progressbarcolor.h"
 #include "progressbarwait.h"
 #include "roundcircle.h"
@@ -113,7 +118,7 @@ QString stateLine(MainWindow* main) {
 
 void poll() {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-        say("messagebox: " + box->windowTitle() + "|" + box->text());
+        say("messagebox: " + box->windowTitle() + "|" + box->text() + "|" + messageBoxButtons(box));
         if (g_options.listFiles)
             say("files: " + fileList());
         box->done(QMessageBox::Ok);
@@ -142,6 +147,12 @@ void hostEnd(int code) {
     QString line = QString("end: %1").arg(code);
     if (g_device) {
         const sim::Bootloader& boot = g_device->bootloader();
+        QStringList answers;
+        for (const sim::Bootloader::Answer& answer : boot.answers()) {
+            const char bytes[] = {char(answer.command), char(answer.letter)};
+            answers << QString::fromLatin1(QByteArray(bytes, 2).toHex());
+        }
+        say("answers: " + answers.join(','));
         line += QString(" dsp=%1 arm=%2 dspend=%3 armend=%4 errors=%5")
                     .arg(boot.chunkCount(sim::Bootloader::Part::Dsp))
                     .arg(boot.chunkCount(sim::Bootloader::Part::Arm))

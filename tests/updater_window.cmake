@@ -4,11 +4,13 @@
 torvake_add_test(tst_updater_window
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tst_updater_window.cpp
             ${CMAKE_CURRENT_LIST_DIR}/updater_testsupport.h
+            ${CMAKE_CURRENT_LIST_DIR}/messageboxbuttons.h
     RESOURCES $<TARGET_OBJECTS:updater_resources>
     LIBS updater_core torvake_sim Qt5::Network)
 
 # The updater's start-up in a child process, with the simulated bus installed.
 add_executable(updater_host ${CMAKE_CURRENT_LIST_DIR}/updater_host.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/messageboxbuttons.h
     $<TARGET_OBJECTS:updater_resources>)
 target_link_libraries(updater_host PRIVATE updater_core torvake_sim)
 

@@ -51,16 +51,6 @@ BootloaderUpload::Step BootloaderUpload::fail(int error) {
     return step;
 }
 
-BootloaderUpload::Step BootloaderUpload::complete() {
-    m_delayTimer = false;
-    m_dspTimer = false;
-    m_armTimer = false;
-    m_finished = true;
-    Step step;
-    step.complete = true;
-    return step;
-}
-
 BootloaderUpload::Step BootloaderUpload::delayTick() {
     if (m_finished || !m_delayTimer) {
         return Step();
@@ -86,9 +76,6 @@ BootloaderUpload::Step BootloaderUpload::answer(quint8 command, quint8 letter) {
             armReady = true;
         } else if (letter == proto::kBootEndAckLetter) {
             endAcknowledged = true;
-            if (armEndSent) {
-                return complete();
-            }
         }
     } else if (command == proto::kCmdArmBootloader && letter == proto::kBootArmReadyLetter) {
         armReady = true;
@@ -163,15 +150,11 @@ BootloaderUpload::Step BootloaderUpload::armTick() {
     if (m_finished || !m_armTimer || !uploadAccepted) {
         return step;
     }
-    if (armEndSent) {
-        // Waiting for the end-acknowledged answer; a late ready answer does not count.
-        if (++armStallTicks == kStallTicks) {
+    if (++armStallTicks == kStallTicks && !armReady) {
+        if (armEndSent && !endAcknowledged) {
             armEndSent = false;
             return fail(4);
         }
-        return step;
-    }
-    if (++armStallTicks == kStallTicks && !armReady) {
         uploadAccepted = false;
         return fail(5);
     }
@@ -190,9 +173,12 @@ BootloaderUpload::Step BootloaderUpload::armTick() {
         armEndSent = true;
         armReady = false;
         step.disableStart = true;
-        // The upload is complete only when the device acknowledges the ARM end marker; without
-        // that answer the stall count ends in error 4 instead of a false success.
-        armStallTicks = 0;
+        // Completion is decided here: no answer is awaited after the last ARM chunk.
+        m_delayTimer = false;
+        m_dspTimer = false;
+        m_armTimer = false;
+        m_finished = true;
+        step.complete = true;
         return step;
     }
     if (++armChunkIndex % proto::kBootChunksPerAnswer == 0) {

@@ -15,7 +15,7 @@
 // Flow: enter upgrade -> acceptance -> DSP handshake -> windows of 25 DSP chunks, each window
 // opened by the DSP-ready answer -> DSP end marker right after the last DSP chunk -> DSP-ready
 // answer -> ARM handshake -> windows of 25 ARM chunks opened by the ARM-ready answer -> ARM end
-// marker right after the last ARM chunk -> end-acknowledged answer -> completion.
+// marker right after the last ARM chunk -> completion (decided by the host alone).
 class BootloaderUpload final {
 public:
     struct Step {
@@ -60,7 +60,6 @@ public:
 
 private:
     Step fail(int error);
-    Step complete();
     void accept(Step* step);
     void dspReadyAnswer(Step* step);
 

@@ -77,8 +77,7 @@ void FirmwareUpdate::Slot_FlushInformationTip(bool num) {
     if (chinese) {
         MainWindow::chineseMessageBox(text);
     } else {
-        QMessageBox::warning(nullptr, QStringLiteral("Warning"), text, QMessageBox::Yes,
-                             QMessageBox::No);
+        MainWindow::englishWarningBox(nullptr, text);
     }
 }
 

@@ -79,6 +79,15 @@ int MainWindow::chineseMessageBox(const QString& text) {
     return box.exec();
 }
 
+int MainWindow::englishWarningBox(QWidget* parent, const QString& text) {
+    // Asked for as Yes with the default No, Qt 5's warning() takes the pair for its old
+    // two-button form and shows Yes and No. Built here so that only Yes shows; the default No is
+    // none of its buttons, so no button is made the default.
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Warning"), text, QMessageBox::Yes,
+                    parent);
+    return box.exec();
+}
+
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWindow) {
     vendorId = proto::kVendorId;
     productId = g_buildProductId;
@@ -93,6 +102,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent), ui(new Ui::MainWi
     Init_AppParameter();
     Slot_CheckFile();
 
+    arrivalOpener = std::make_unique<hid::ArrivalOpener>(vendorId, productId);
     OpenUSBHandle();
     USBRegistration();
 
@@ -182,8 +192,7 @@ void MainWindow::languageBox(const QString& chineseText, const QString& englishT
     if (chinese()) {
         chineseMessageBox(chineseText);
     } else {
-        QMessageBox::warning(this, QStringLiteral("Warning"), englishText, QMessageBox::Yes,
-                             QMessageBox::No);
+        englishWarningBox(this, englishText);
     }
 }
 
@@ -318,10 +327,14 @@ void MainWindow::Slot_RebootApp() {
 // HID link
 
 int MainWindow::OpenUSBHandle() {
-    const hid::OpenedDevice device = hid::openFirst(vendorId, productId);
+    return useDevice(hid::openFirst(vendorId, productId));
+}
+
+int MainWindow::useDevice(const hid::OpenedDevice& device) {
     deviceFound = device.found;
     readHandle = device.readHandle;
     writeHandle = device.writeHandle;
+    hid::reportOpenFailure(device);
     if (deviceFound && !writeHandle) {
         sendBusy = false;
         languageBox(QStringLiteral("打开设备失败"), QStringLiteral("Failed to open device"));
@@ -433,6 +446,26 @@ bool MainWindow::deviceMatches(const QString& interfaceName) const {
            interfaceName.mid(pidAt + 4, 4) == productIdText;
 }
 
+void MainWindow::linkArrivedDevice(const hid::OpenedDevice& device) {
+    useDevice(device);
+    releaseReader();
+    startReader();
+    // Only a device that was opened turns the disc blue and is asked for its version;
+    // useDevice has already shown the box and the red disc otherwise.
+    if (deviceFound) {
+        QColor color = blue();
+        SetRoundCircleColor(true, color);
+        bool noVersion = false;
+        {
+            QMutexLocker lock(&handoverMutex);
+            noVersion = versionText.isEmpty();
+        }
+        if (noVersion) {
+            on_AutoFlush();
+        }
+    }
+}
+
 bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* result) {
     Q_UNUSED(result);
     if (eventType != hid::kDeviceChangeEventType || !message) {
@@ -457,28 +490,16 @@ bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* r
             QCoreApplication::processEvents(QEventLoop::AllEvents,
                                             qMin<qint64>(kArrivalSliceMs, settle.remainingTime()));
         }
-        OpenUSBHandle();
-        releaseReader();
-        startReader();
-        // Only a device that was opened turns the disc blue and is asked for its version;
-        // OpenUSBHandle has already shown the box and the red disc otherwise.
-        if (deviceFound) {
-            QColor color = blue();
-            SetRoundCircleColor(true, color);
-            bool noVersion = false;
-            {
-                QMutexLocker lock(&handoverMutex);
-                noVersion = versionText.isEmpty();
-            }
-            if (noVersion) {
-                on_AutoFlush();
-            }
-        }
+        // udevd may not have given the user the new node yet: the device is taken once it
+        // opens, or as it is when the time for that is over.
+        arrivalOpener->start(
+            [this](const hid::OpenedDevice& device) { linkArrivedDevice(device); });
     } else if (change.event == hid::DeviceChange::RemoveComplete) {
         if (removalHandled || !deviceMatches(change.name)) {
             return false;
         }
         qDebug() << "remove my Hid";
+        arrivalOpener->cancel();
         releaseReader();
         arrivalHandled = false;
         removalHandled = true;

@@ -25,6 +25,10 @@ class USBThread;
 namespace Ui {
 class MainWindow;
 }
+namespace hid {
+class ArrivalOpener;
+struct OpenedDevice;
+}  // namespace hid
 
 using UCHAR = unsigned char;
 using ULONG = unsigned long;
@@ -64,6 +68,9 @@ public:
     // The Chinese message box of the updater: icon Information, title "信息", no parent, one
     // Ok button "确 定", run modally. Returns the box's result.
     static int chineseMessageBox(const QString& text);
+    // The English warning box of the updater: icon Warning, title "Warning", the given parent
+    // (may be none), a single Yes button, run modally. Returns the box's result.
+    static int englishWarningBox(QWidget* parent, const QString& text);
 
     // --- Read-only views (GUI thread) ---
     int buildProductId() const { return productId; }
@@ -95,7 +102,8 @@ signals:
 
 public slots:
     // --- HID link ---
-    // 0 found, -1 not found. Boxes for a missing device or a missing write handle.
+    // 0 found, -1 not found. Boxes for a missing device or a missing write handle; a found
+    // device whose node cannot be opened gets one line on the debug output.
     int OpenUSBHandle();
     // Follows arrivals and removals of USB devices and HID interfaces; always 1.
     int USBRegistration();
@@ -229,6 +237,10 @@ private:
     int sendReport(const QByteArray& report);
     void releaseReader();
     void startReader();
+    // Takes the outcome of opening the device as OpenUSBHandle does, boxes included.
+    int useDevice(const hid::OpenedDevice& device);
+    // The rest of a handled arrival, once the device was opened or the time for it is over.
+    void linkArrivedDevice(const hid::OpenedDevice& device);
     // Worker thread -> GUI thread, in the order made.
     void onGuiThread(std::function<void()> change);
     void applyUploadStep(const BootloaderUpload::Step& step);
@@ -258,6 +270,7 @@ private:
     bool arrivalHandled = false;
     bool removalHandled = false;
     USBThread* reader = nullptr;
+    std::unique_ptr<hid::ArrivalOpener> arrivalOpener;
     QString drivePath;
 
     // Update check. versionReply, firmwareVersion, versionText and imagePath cross threads
@@ -271,6 +284,9 @@ private:
     std::atomic<bool> checkBusy{false};
     QMutex versionMutex;
     QString serverPath;  // worker thread only
+    // The last image download was refused by the image check: Start stays disabled. Worker
+    // thread only.
+    bool imageRefused = false;
     QString imagePath;
     QTimer* ackTimer = nullptr;
     FirmwareUpdate* worker = nullptr;

@@ -123,6 +123,7 @@ void MainWindow::Slot_LoadSourceFile(QString FtpPathName, QString SavePCname, QS
     Q_UNUSED(SavePCname);  // the listing is saved under its server path, as the check fetched it
     const UpdateCheck::Result result =
         UpdateCheck(ServerSettings::load(appDir), appDir).loadImage(FtpPathName, suffix);
+    imageRefused = result.outcome == UpdateCheck::Outcome::ImageRefused;
     if (result.outcome == UpdateCheck::Outcome::ListingUnreadable) {
         worker->Slot_EmitMessageSignals(4);
         return;
@@ -136,8 +137,14 @@ void MainWindow::Slot_LoadSourceFile(QString FtpPathName, QString SavePCname, QS
         onGuiThread([this] { ui->toolButton_2->setEnabled(true); });
     } else {
         // The transfer failed or the file is no image: Start finds nothing to upload.
-        QMutexLocker lock(&handoverMutex);
-        imagePath.clear();
+        {
+            QMutexLocker lock(&handoverMutex);
+            imagePath.clear();
+        }
+        // A file that is no image was deleted: the user is told the update failed.
+        if (imageRefused) {
+            worker->Slot_EmitMessageSignals(6);
+        }
     }
 }
 
@@ -197,6 +204,10 @@ int MainWindow::Slot_GetRobotVersion(bool power) {
     if (UpdateCheck::isNewer(version, newest)) {
         Slot_LoadSourceFile(model.listingPath, model.listingPath, QStringLiteral("bin"));
         setToolButtons(true);
+        if (imageRefused) {
+            // Nothing to upload: an enabled Start would do nothing.
+            onGuiThread([this] { ui->toolButton_2->setEnabled(false); });
+        }
     } else if (power) {
         worker->Slot_EmitMessageSignals(3);
         setToolButtons(false);

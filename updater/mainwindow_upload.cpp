@@ -177,8 +177,7 @@ void MainWindow::showUploadError(int error) {
             qDebug() << result;
         }
     } else {
-        QMessageBox::warning(this, QStringLiteral("Warning"), QStringLiteral("Error ") + number,
-                             QMessageBox::Yes, QMessageBox::No);
+        englishWarningBox(this, QStringLiteral("Error ") + number);
     }
     onExitApp();
 }

@@ -130,7 +130,8 @@ UpdateCheck::Result UpdateCheck::loadImage(const QString& listingPath, const QSt
     if (!FirmwareImage::fromFile(local).isValid()) {
         qDebug() << "downloaded image refused:" << m_settings.url(serverPath);
         QFile::remove(local);
-        result.outcome = Outcome::ImageFailed;
+        result.outcome = Outcome::ImageRefused;
+        result.message = 6;
         return result;
     }
     result.outcome = Outcome::ImageDownloaded;

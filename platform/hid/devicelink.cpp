@@ -1,5 +1,10 @@
 #include "devicelink.h"
 
+#include <QDebug>
+
+#include <cerrno>
+#include <cstring>
+
 namespace hid {
 
 OpenedDevice openFirst(quint16 vendorId, quint16 productId) {
@@ -12,18 +17,74 @@ OpenedDevice openFirst(quint16 vendorId, quint16 productId) {
         if (attributes.vendorId != vendorId || attributes.productId != productId)
             continue;
         device.found = true;
+        device.path = candidate;
         device.readHandle = bus.open(candidate, Access::Read);
+        if (!device.readHandle)
+            device.readError = errno;
         device.writeHandle = bus.open(candidate, Access::Write);
+        if (!device.writeHandle)
+            device.writeError = errno;
         break;
     }
     if (device.found) {
         int length = 0;
-        if (device.readHandle && device.readHandle->featureReportLength(&length))
-            device.featureReportLength = length;
-        else if (device.writeHandle && device.writeHandle->featureReportLength(&length))
+        const HandlePtr& source = device.readHandle ? device.readHandle : device.writeHandle;
+        if (source && source->featureReportLength(&length))
             device.featureReportLength = length;
     }
     return device;
+}
+
+void reportOpenFailure(const OpenedDevice& device) {
+    if (!device.found || (device.readHandle && device.writeHandle))
+        return;
+    QString which;
+    if (!device.readHandle && device.writeHandle)
+        which = QStringLiteral(" for reading");
+    else if (device.readHandle && !device.writeHandle)
+        which = QStringLiteral(" for writing");
+    const int error = device.readHandle ? device.writeError : device.readError;
+    QString line = QStringLiteral("hid: cannot open %1%2: %3")
+                       .arg(device.path, which, QString::fromLocal8Bit(std::strerror(error)));
+    if (error == EACCES || error == EPERM)
+        line += QStringLiteral(
+            "; udev/70-torvake.rules gives the logged-in user access (see "
+            "\"Access to the devices\" in README.md)");
+    qDebug().noquote() << line;
+}
+
+ArrivalOpener::ArrivalOpener(quint16 vendorId, quint16 productId)
+    : m_vendorId(vendorId), m_productId(productId) {
+    m_retry.setInterval(kRetryIntervalMs);
+    QObject::connect(&m_retry, &QTimer::timeout, [this] { attempt(); });
+}
+
+void ArrivalOpener::start(std::function<void(const OpenedDevice&)> decided) {
+    m_retry.stop();
+    m_decided = std::move(decided);
+    m_sinceFirst.start();
+    attempt();
+}
+
+void ArrivalOpener::cancel() {
+    m_retry.stop();
+    m_decided = nullptr;
+}
+
+void ArrivalOpener::attempt() {
+    if (!m_decided)
+        return;
+    const OpenedDevice device = openFirst(m_vendorId, m_productId);
+    if (!device.isOpen() && !m_sinceFirst.hasExpired(kRetryLimitMs)) {
+        if (!m_retry.isActive())
+            m_retry.start();
+        return;
+    }
+    m_retry.stop();
+    // Taken first: the decision may start or cancel another attempt.
+    const auto decided = std::move(m_decided);
+    m_decided = nullptr;
+    decided(device);
 }
 
 bool followDeviceChanges(QObject* context, std::function<void(DeviceChange*)> handler) {

@@ -2,7 +2,10 @@
 // What both programs' device links share: finding and opening their device, and following
 // arrivals and removals. GUI thread.
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QString>
+#include <QTimer>
 
 #include <functional>
 
@@ -12,10 +15,16 @@ namespace hid {
 
 struct OpenedDevice {
     bool found = false;     // an interface with the identifiers is present
+    QString path;           // its path when found
     HandlePtr readHandle;   // null when it could not be opened
     HandlePtr writeHandle;  // null when it could not be opened
+    int readError = 0;      // errno of the failed open of either handle, else 0
+    int writeError = 0;
     // The longest feature report with its identifier byte; 0 when unknown.
     int featureReportLength = 0;
+
+    // Found, and both handles open.
+    bool isOpen() const { return found && readHandle && writeHandle; }
 };
 
 // The first present interface with these identifiers wins; its read and write handles are
@@ -23,6 +32,42 @@ struct OpenedDevice {
 // handle, as the driver's preparsed data is, or through the write handle when there is no read
 // handle.
 OpenedDevice openFirst(quint16 vendorId, quint16 productId);
+
+// One line on the debug output when the device was found but a handle could not be opened:
+// the node, the reason and, when the user has no access to it, the rule file that gives it.
+// Nothing otherwise.
+void reportOpenFailure(const OpenedDevice& device);
+
+// Opens a device that has just arrived. The kernel can announce a hidraw node before udevd has
+// given the user access to it, so an attempt that does not open both handles is made again
+// every kRetryIntervalMs until kRetryLimitMs after the first attempt. GUI thread; destroying
+// it drops a pending decision.
+class ArrivalOpener final {
+public:
+    static constexpr int kRetryIntervalMs = 100;
+    static constexpr int kRetryLimitMs = 2000;
+
+    ArrivalOpener(quint16 vendorId, quint16 productId);
+    ArrivalOpener(const ArrivalOpener&) = delete;
+    ArrivalOpener& operator=(const ArrivalOpener&) = delete;
+
+    // Tries at once, then on the timer. `decided` is called once, with the first attempt that
+    // opened both handles (from within start() when that is the first one), or with the last
+    // attempt when the time is over. Starting again while trying drops the earlier decision.
+    void start(std::function<void(const OpenedDevice&)> decided);
+    // Stops trying; the pending decision is dropped.
+    void cancel();
+    bool isTrying() const { return bool(m_decided); }
+
+private:
+    void attempt();
+
+    const quint16 m_vendorId;
+    const quint16 m_productId;
+    QTimer m_retry;
+    QElapsedTimer m_sinceFirst;
+    std::function<void(const OpenedDevice&)> m_decided;
+};
 
 // Calls handler with every arrival and removal, on the GUI thread, for as long as context
 // lives; call it once per context. False when the platform cannot report device changes:

@@ -39,8 +39,11 @@ public:
     virtual ~Handle() = default;
 
     // The longest feature report in bytes including the report identifier byte, as Windows
-    // reports it in FeatureReportByteLength; 0 when the device has no feature report.
-    // Returns false when the capabilities cannot be read.
+    // reports it in FeatureReportByteLength for the interface of the top-level collection that
+    // holds the command report (feature report 0x80); the longest of the whole device when it
+    // has no such report; 0 when it has no feature report at all. Returns false when the
+    // capabilities cannot be read, or when the length is more than one request can carry (the
+    // device cannot be used).
     virtual bool featureReportLength(int* length) = 0;
 
     // Sends one feature report (byte 0 is the report identifier). True when accepted.
@@ -99,7 +102,8 @@ public:
     // Attributes through a probe handle without access rights; false when unavailable.
     virtual bool attributes(const QString& path, Attributes* out) = 0;
 
-    // Opens a handle; null on failure.
+    // Opens a handle; null on failure, with errno set to the reason (EACCES: the user has no
+    // access to the node).
     virtual HandlePtr open(const QString& path, Access access) = 0;
 
     // Starts following arrivals and removals (idempotent). Returns false when that is not

@@ -1,4 +1,4 @@
-// The default backend: hidraw nodes found with libudev, kernel uevents for plug and unplug.
+// The default backend: hidraw nodes found with libudev, uevents for plug and unplug.
 
 #include "hid.h"
 #include "hidrawhandle.h"
@@ -67,7 +67,8 @@ public:
 
     bool startNotifications() override {
         if (!m_monitor && m_udev)
-            m_monitor = UdevMonitor::create(m_udev.get(), &m_notifier);
+            m_monitor = UdevMonitor::create(m_udev.get(), &m_notifier,
+                                            ueventSource(QStringLiteral("/run/udev")));
         return m_monitor != nullptr;
     }
 

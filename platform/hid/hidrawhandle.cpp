@@ -1,6 +1,7 @@
 #include "hidrawhandle.h"
 
 #include "reportdescriptor.h"
+#include "wheelprotocol.h"
 
 #include <QDebug>
 #include <QFile>
@@ -10,9 +11,34 @@
 #include <fcntl.h>
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace hid {
+
+namespace {
+
+// HIDIOCSFEATURE carries the report's length in the request's 14-bit size field: a longer
+// report would go out as a request of another length.
+constexpr int kMaxFeatureRequest = (1 << _IOC_SIZEBITS) - 1;
+
+// HIDIOCGRDESC refuses HID_MAX_DESCRIPTOR_SIZE bytes although the kernel keeps descriptors of
+// that size; sysfs hands out any descriptor whole. Empty when it cannot be read.
+QByteArray sysfsReportDescriptor(int fd, int size) {
+    struct stat info {};
+    if (::fstat(fd, &info) < 0 || !S_ISCHR(info.st_mode))
+        return QByteArray();
+    QFile file(QStringLiteral("/sys/dev/char/%1:%2/device/report_descriptor")
+                   .arg(major(info.st_rdev))
+                   .arg(minor(info.st_rdev)));
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray descriptor = file.read(size + 1);
+    return descriptor.size() == size ? descriptor : QByteArray();
+}
+
+}  // namespace
 
 std::shared_ptr<HidrawHandle> HidrawHandle::open(const QString& path, Access access) {
     const int mode = access == Access::Read ? O_RDONLY : O_WRONLY;
@@ -20,8 +46,12 @@ std::shared_ptr<HidrawHandle> HidrawHandle::open(const QString& path, Access acc
     if (!fd.isValid())
         return nullptr;
     auto handle = std::make_shared<HidrawHandle>(std::move(fd));
-    if (!handle->isValid())
+    if (!handle->isValid()) {
+        const int error = errno;  // the caller reports it; closing must not replace it
+        handle.reset();
+        errno = error;
         return nullptr;
+    }
     return handle;
 }
 
@@ -36,24 +66,41 @@ bool HidrawHandle::featureReportLength(int* length) {
         if (::ioctl(use.fd(), HIDIOCGRDESCSIZE, &size) < 0 || size <= 0 ||
             size > HID_MAX_DESCRIPTOR_SIZE)
             return false;
-        hidraw_report_descriptor descriptor{};
-        descriptor.size = quint32(size);
-        if (::ioctl(use.fd(), HIDIOCGRDESC, &descriptor) < 0)
-            return false;
-        const ReportDescriptor parsed = ReportDescriptor::parse(
-            QByteArray(reinterpret_cast<const char*>(descriptor.value), size));
+        QByteArray raw;
+        if (size < HID_MAX_DESCRIPTOR_SIZE) {
+            hidraw_report_descriptor descriptor{};
+            descriptor.size = quint32(size);
+            if (::ioctl(use.fd(), HIDIOCGRDESC, &descriptor) < 0)
+                return false;
+            raw = QByteArray(reinterpret_cast<const char*>(descriptor.value), size);
+        } else {
+            raw = sysfsReportDescriptor(use.fd(), size);
+            if (raw.isEmpty()) {
+                qDebug() << "hidraw: the report descriptor of" << size << "bytes cannot be read";
+                return false;
+            }
+        }
+        const ReportDescriptor parsed = ReportDescriptor::parse(raw);
         if (!parsed.isValid()) {
             qDebug() << "hidraw: unusable report descriptor:" << parsed.errorString();
             return false;
         }
-        m_featureLength = parsed.featureReportByteLength();
+        const int featureLength = parsed.featureReportByteLength(proto::kCommandReportId);
+        if (featureLength > kMaxFeatureRequest) {
+            qDebug(
+                "hidraw: unusable device: its feature report of %d bytes is longer than a "
+                "feature request carries (%d bytes)",
+                featureLength, kMaxFeatureRequest);
+            return false;
+        }
+        m_featureLength = featureLength;
     }
     *length = m_featureLength;
     return true;
 }
 
 bool HidrawHandle::setFeature(const QByteArray& report) {
-    if (report.isEmpty())
+    if (report.isEmpty() || report.size() > kMaxFeatureRequest)
         return false;
     HidrawIo::Use use(m_io);
     if (use.fd() < 0)

@@ -45,6 +45,7 @@ ReportDescriptor ReportDescriptor::parse(const QByteArray& descriptor) {
     ReportDescriptor result;
     auto fail = [&result](const QString& error) {
         result.m_error = error;
+        result.m_collections.clear();
         return result;
     };
     if (descriptor.isEmpty())
@@ -52,6 +53,8 @@ ReportDescriptor ReportDescriptor::parse(const QByteArray& descriptor) {
 
     // Data bits per report identifier, per kind of main item.
     std::array<std::array<qint64, kMaxReportId + 1>, KindCount> bits{};
+    // The same for the feature reports of the top-level collection being read.
+    std::array<qint64, kMaxReportId + 1> collectionFeatureBits{};
     Globals globals;
     std::vector<Globals> stack;
     int collectionDepth = 0;
@@ -96,20 +99,31 @@ ReportDescriptor ReportDescriptor::parse(const QByteArray& descriptor) {
                     kind = KindFeature;
                     break;
                 case Collection:
+                    if (collectionDepth == 0)
+                        collectionFeatureBits.fill(0);
                     ++collectionDepth;
                     break;
                 case EndCollection:
                     if (collectionDepth == 0)
                         return fail(QStringLiteral("end collection without collection at offset %1")
                                         .arg(itemPos));
-                    --collectionDepth;
+                    if (--collectionDepth == 0) {
+                        TopLevelCollection ended;
+                        ended.featureLength = longestReport(collectionFeatureBits);
+                        for (quint32 id = 0; id <= kMaxReportId; ++id)
+                            ended.featureIds[id] = collectionFeatureBits[id] > 0;
+                        result.m_collections.push_back(ended);
+                    }
                     break;
                 default:
                     break;
             }
             if (kind >= 0) {
+                const qint64 itemBits = qint64(globals.reportSize) * globals.reportCount;
+                if (kind == KindFeature && collectionDepth > 0)
+                    collectionFeatureBits[globals.reportId] += itemBits;
                 qint64& reportBits = bits[kind][globals.reportId];
-                reportBits += qint64(globals.reportSize) * globals.reportCount;
+                reportBits += itemBits;
                 if (reportBits > kMaxReportBytes * 8)
                     return fail(QStringLiteral("report %1 is too long at offset %2")
                                     .arg(globals.reportId)
@@ -164,6 +178,14 @@ ReportDescriptor ReportDescriptor::parse(const QByteArray& descriptor) {
     result.m_output = longestReport(bits[KindOutput]);
     result.m_feature = longestReport(bits[KindFeature]);
     return result;
+}
+
+int ReportDescriptor::featureReportByteLength(quint8 reportId) const {
+    for (const TopLevelCollection& collection : m_collections) {
+        if (collection.featureIds[reportId])
+            return collection.featureLength;
+    }
+    return m_feature;
 }
 
 }  // namespace hid

@@ -5,6 +5,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <bitset>
+#include <vector>
+
 namespace hid {
 
 // The result of parsing one report descriptor. Pure: no device involved.
@@ -25,11 +28,24 @@ public:
     int outputReportByteLength() const { return m_output; }
     int featureReportByteLength() const { return m_feature; }
 
+    // The longest feature report of the top-level collection that holds feature report
+    // reportId, counted as above over that collection's items only: what Windows gives for
+    // that collection's interface, since each top-level collection is an interface of its own
+    // there. The first such collection counts. featureReportByteLength() when no top-level
+    // collection holds that report.
+    int featureReportByteLength(quint8 reportId) const;
+
 private:
+    struct TopLevelCollection {
+        int featureLength = 0;
+        std::bitset<256> featureIds;  // feature reports with data in this collection
+    };
+
     QString m_error;
     int m_input = 0;
     int m_output = 0;
     int m_feature = 0;
+    std::vector<TopLevelCollection> m_collections;
 };
 
 }  // namespace hid

@@ -2,6 +2,7 @@
 
 #include <QMetaObject>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -184,6 +185,19 @@ void SimulatedDevice::setNoWriteHandle(bool fail) {
 
 void SimulatedDevice::setNoReadHandle(bool fail) {
     m_noReadHandle = fail;
+}
+
+void SimulatedDevice::setOpensDeniedFor(int ms) {
+    m_opensDeniedMs = ms;
+}
+
+bool SimulatedDevice::opensDenied() const {
+    const int ms = m_opensDeniedMs.load();
+    if (ms == 0)
+        return false;
+    if (ms < 0)
+        return true;
+    return monotonicNs() - m_pluggedAtNs.load() < qint64(ms) * 1000000;
 }
 
 void SimulatedDevice::setArrivalMessages(int count) {
@@ -375,14 +389,24 @@ bool SimulatedBus::attributes(const QString& path, Attributes* out) {
 
 HandlePtr SimulatedBus::open(const QString& path, Access access) {
     const auto device = find(path);
-    if (!device)
+    if (!device) {
+        errno = ENOENT;
         return nullptr;
+    }
+    if (device->opensDenied()) {
+        errno = EACCES;
+        return nullptr;
+    }
     if ((access == Access::Write && device->m_noWriteHandle) ||
-        (access == Access::Read && device->m_noReadHandle))
+        (access == Access::Read && device->m_noReadHandle)) {
+        errno = EIO;
         return nullptr;
+    }
     auto handle = std::make_shared<SimulatedHandle>(device, access);
-    if (!device->attachHandle(this, handle))
+    if (!device->attachHandle(this, handle)) {
+        errno = ENOENT;
         return nullptr;
+    }
     return handle;
 }
 
@@ -408,6 +432,7 @@ bool SimulatedBus::plug(const SimulatedDevicePtr& device, bool announce) {
             if (device->m_bus)
                 return false;
             device->m_bus = this;
+            device->m_pluggedAtNs = monotonicNs();
         }
         m_devices << device;
         // Posted under the bus lock so that the messages of a plug and an unplug made on two

@@ -80,6 +80,12 @@ public:
     void setNoWriteHandle(bool fail);
     // open(path, Access::Read) returns null.
     void setNoReadHandle(bool fail);
+    // Every open(), of either access, returns null with errno EACCES until `ms` milliseconds
+    // after each plug, as a hidraw node does until udevd has given the user access to it.
+    // kOpensAlwaysDenied: every open fails (a node without an access rule); 0 (the default):
+    // none.
+    void setOpensDeniedFor(int ms);
+    static constexpr int kOpensAlwaysDenied = -1;
     // Messages per plug and per unplug, at least 1 (default 1). With n >= 2 the first message
     // carries usbDevicePath() (the USB device arrives before its HID interface), the following
     // n - 1 carry interfacePath(). Removal sends the same list.
@@ -133,6 +139,8 @@ private:
 
     // Records the report and runs featureReport(); false when refused.
     bool receiveFeature(const QByteArray& report);
+    // The open() refused now by setOpensDeniedFor().
+    bool opensDenied() const;
     // False when the device is no longer plugged into that bus.
     bool attachHandle(const SimulatedBus* bus, const std::shared_ptr<SimulatedHandle>& handle);
     void endHandles();
@@ -146,6 +154,8 @@ private:
     std::atomic<bool> m_refuseFeatureReports{false};
     std::atomic<bool> m_noWriteHandle{false};
     std::atomic<bool> m_noReadHandle{false};
+    std::atomic<int> m_opensDeniedMs{0};
+    std::atomic<qint64> m_pluggedAtNs{0};
     std::atomic<int> m_arrivalMessages{1};
 
     mutable std::mutex m_mutex;  // guards everything below
@@ -168,6 +178,8 @@ public:
     // Backend
     QStringList presentInterfaces() override;  // interface paths in plug order
     bool attributes(const QString& path, Attributes* out) override;
+    // Null with errno ENOENT when no device has the path, EACCES while its opens are denied,
+    // EIO for a handle that a fault switch withholds.
     HandlePtr open(const QString& path, Access access) override;
     bool startNotifications() override;
     Notifier* notifier() override;

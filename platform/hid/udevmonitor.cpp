@@ -24,10 +24,11 @@ void UdevMonitor::MonitorDeleter::operator()(udev_monitor* monitor) const {
     udev_monitor_unref(monitor);
 }
 
-std::unique_ptr<UdevMonitor> UdevMonitor::create(udev* context, Notifier* notifier) {
+std::unique_ptr<UdevMonitor> UdevMonitor::create(udev* context, Notifier* notifier,
+                                                 const QByteArray& source) {
     if (!context || !notifier)
         return nullptr;
-    MonitorPtr monitor(udev_monitor_new_from_netlink(context, "kernel"));
+    MonitorPtr monitor(udev_monitor_new_from_netlink(context, source.constData()));
     if (!monitor)
         return nullptr;
     // The hidraw node tells of arrivals, the HID device of removals; nothing else is wanted.

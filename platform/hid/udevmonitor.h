@@ -1,5 +1,5 @@
 #pragma once
-// Plug and unplug of HID interfaces from the kernel's uevents, delivered as DeviceChange
+// Plug and unplug of HID interfaces from uevents, delivered as DeviceChange
 // messages on the thread that created the monitor (the GUI thread).
 
 #include "hid.h"
@@ -17,10 +17,11 @@ namespace hid {
 
 class UdevMonitor final {
 public:
-    // Listens to the "kernel" netlink source: it works without udevd, where the "udev" source
-    // never sends anything. Null when the monitor cannot be made. notifier is not owned and
-    // must outlive the monitor; context must too.
-    static std::unique_ptr<UdevMonitor> create(udev* context, Notifier* notifier);
+    // Listens to the netlink source `source`, "udev" or "kernel" (ueventSource() chooses).
+    // Null when the monitor cannot be made. notifier is not owned and must outlive the
+    // monitor; context must too.
+    static std::unique_ptr<UdevMonitor> create(udev* context, Notifier* notifier,
+                                               const QByteArray& source);
     ~UdevMonitor();
     UdevMonitor(const UdevMonitor&) = delete;
     UdevMonitor& operator=(const UdevMonitor&) = delete;

@@ -1,5 +1,6 @@
 #include "udevproperties.h"
 
+#include <QFileInfo>
 #include <QList>
 
 #include <cctype>
@@ -51,6 +52,13 @@ QString interfaceName(const Attributes& ids, const QString& instance) {
     };
     return QStringLiteral("\\\\?\\HID#VID_%1&PID_%2#%3#{4d1e55b2-f16f-11cf-88cb-001111000030}")
         .arg(hex4(ids.vendorId), hex4(ids.productId), instance);
+}
+
+QByteArray ueventSource(const QString& udevRunFolder) {
+    // Any kind of file: libudev only asks whether the name exists.
+    return QFileInfo::exists(udevRunFolder + QStringLiteral("/control"))
+               ? QByteArrayLiteral("udev")
+               : QByteArrayLiteral("kernel");
 }
 
 bool deviceChangeFromUevent(const Uevent& event, DeviceChange* out) {

@@ -1,7 +1,7 @@
 #pragma once
 // Pure helpers of the libudev side of the hidraw backend: reading the kernel's HID_ID,
-// building interface paths in the Windows form and choosing which kernel events become
-// device-change messages. No device or libudev involved, so they are tested alone.
+// building interface paths in the Windows form, choosing the uevent source and which events
+// become device-change messages. No device or libudev involved, so they are tested alone.
 
 #include "hid.h"
 
@@ -22,6 +22,13 @@ QByteArray ueventValue(const QByteArray& uevent, const QByteArray& key);
 // The interface path of a HID interface in the Windows form, vendor and product in upper-case
 // hexadecimal: "\\?\HID#VID_0483&PID_0522#<instance>#{4d1e55b2-f16f-11cf-88cb-001111000030}".
 QString interfaceName(const Attributes& ids, const QString& instance);
+
+// The netlink source a uevent monitor listens to. "udev" when udevd runs, that is when its
+// control socket `control` exists in udevRunFolder (normally /run/udev), as libudev's
+// udev_queue_get_udev_is_active() decides: udevd sends an event once it has applied its rules,
+// so a new hidraw node already has the user's access. "kernel" where no udevd runs (containers,
+// build machines): there the "udev" source never sends anything.
+QByteArray ueventSource(const QString& udevRunFolder);
 
 // One kernel uevent as the monitor sees it, reduced to what a message needs.
 struct Uevent {
