@@ -14,6 +14,7 @@
 #include <QTextDocumentFragment>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QUrl>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -44,6 +45,17 @@ const char kTextEditSheet[] =
     "QScrollBar::handle:horizontal{background: rgb(90, 90, 96);min-width: 20px;border-radius: "
     "4px;}\n"
     "QScrollBar::add-line:horizontal, QScrollBar::sub-line:horizontal{width: 0px;}\n";
+
+// A file path as it must stand in the HTML: the attribute is a URL reference, so a "'" would end
+// it, "#" would start a fragment and "%" an escape. Everything but the separators is
+// percent-encoded. A resource path (":/...") is one of our own names and stays as it is: Qt
+// loads resource pictures by the literal name, which an encoding would break.
+QString pictureSource(const QString& path) {
+    if (path.startsWith(QLatin1String(":/"))) {
+        return path;
+    }
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/"));
+}
 }  // namespace
 
 // The dialog's form, written by hand because the close button's class differs between builds.
@@ -217,7 +229,7 @@ void HelpText::onInsertTheOrvake(QString path) {
     ui->textEdit->clear();
 #endif
     const QTextDocumentFragment fragment =
-        QTextDocumentFragment::fromHtml(QString("<img src='%1'>").arg(path));
+        QTextDocumentFragment::fromHtml(QString("<img src='%1'>").arg(pictureSource(path)));
     ui->textEdit->textCursor().insertFragment(fragment);
 }
 

@@ -40,7 +40,10 @@ public slots:
     // Configurator build: installs a Highlighter and loads <application dir>/Help/ch.txt (GBK).
     // Updater build: does nothing.
     void setupEditor();
-    // Inserts the picture at `path` (a file path or a ":/" resource path; not checked).
+    // Inserts the picture at `path` (a file path or a ":/" resource path; not checked). Any
+    // character may stand in a file path: it is percent-encoded into the HTML, so the document's
+    // picture name is the encoded path (the same text when it holds only ASCII letters, digits,
+    // "-", ".", "_", "~" and "/"). A resource path goes in as it is.
     void onInsertTheOrvake(QString path);
     // Hides the dialog.
     void onCloseHelpTextWidget();

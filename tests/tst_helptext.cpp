@@ -10,6 +10,7 @@
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSyntaxHighlighter>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -53,6 +54,31 @@ QImage loadedPicture(HelpText& dialog, const QString& name) {
     return QImage();
 }
 
+// Pixels of the text area, shown as the user sees it, that are close to `color`.
+int shownPixels(HelpText& dialog, QColor color) {
+    QTextEdit* edit = textEditOf(dialog);
+    dialog.show();
+    if (!QTest::qWaitForWindowExposed(&dialog)) {
+        return -1;
+    }
+    // The configurator's dialog inserts after its own picture: look at the end, once the
+    // layout has set the scroll range.
+    QCoreApplication::processEvents();
+    edit->verticalScrollBar()->setValue(edit->verticalScrollBar()->maximum());
+    const QImage shown = edit->viewport()->grab().toImage();
+    int count = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            if (qAbs(pixel.red() - color.red()) < 40 && qAbs(pixel.green() - color.green()) < 40 &&
+                qAbs(pixel.blue() - color.blue()) < 40) {
+                ++count;
+            }
+        }
+    }
+    return count;
+}
+
 void sendMouse(QWidget* target, QEvent::Type type, Qt::MouseButton button, Qt::MouseButtons held,
                QPoint pos) {
     QMouseEvent event(type, pos, target->mapToGlobal(pos), button, held, Qt::NoModifier);
@@ -86,6 +112,8 @@ private slots:
     void plainTextStopsAtZeroByte();
     void emptyPlainTextPathChangesNothing();
     void nullPlainTextPathAsksForFile();
+    void pictureShowsWhateverItsPath_data();
+    void pictureShowsWhateverItsPath();
 #ifdef COMPONENTS_UPDATER_BUILD
     void eachInsertReplacesThePicture();
     void setupEditorDoesNothing();
@@ -273,6 +301,46 @@ void TestHelpText::nullPlainTextPathAsksForFile() {
 
     QVERIFY(asked);
     QCOMPARE(edit->toHtml(), before);
+}
+
+void TestHelpText::pictureShowsWhateverItsPath_data() {
+    QTest::addColumn<QString>("folder");
+    QTest::newRow("plain folder") << QStringLiteral("Help");
+    QTest::newRow("quote, hash and percent") << QStringLiteral("it's #1 at 100%");
+    QTest::newRow("quote") << QStringLiteral("it's");
+    QTest::newRow("hash") << QStringLiteral("#1");
+    QTest::newRow("percent") << QStringLiteral("100%");
+    QTest::newRow("percent escape look-alikes") << QStringLiteral("100%25 a%20b");
+    QTest::newRow("HTML look-alike") << QStringLiteral("<b>&amp;\"x\"");
+    QTest::newRow("Chinese and blanks") << QStringLiteral("帮助 文件");
+}
+
+void TestHelpText::pictureShowsWhateverItsPath() {
+    QFETCH(QString, folder);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(QDir(dir.path()).mkpath(folder));
+    const QString path = dir.filePath(folder + QStringLiteral("/Base_En.jpg"));
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(QColor(0, 255, 0));
+    QVERIFY(picture.save(path));
+    HelpText dialog;
+    const int before = shownPixels(dialog, QColor(0, 255, 0));
+    QVERIFY(before >= 0);
+
+    dialog.onInsertTheOrvake(path);
+
+    QStringList names = pictureNames(textEditOf(dialog)->document());
+    names.removeAll(QStringLiteral(":/Help_Zarvo.jpg"));
+    names.removeAll(QStringLiteral(":/Help_Zarvo_En.jpg"));
+    QCOMPARE(names.size(), 1);
+    const QImage loaded = loadedPicture(dialog, names.first());
+    QCOMPARE(loaded.size(), QSize(40, 30));
+    QVERIFY(qGreen(loaded.pixel(20, 15)) > 200);
+    // The picture is painted, not the placeholder of a picture that could not be read (the
+    // edge of the view or of the JPEG blocks may take a few of its pixels).
+    QVERIFY2(shownPixels(dialog, QColor(0, 255, 0)) - before >= 40 * 30 / 2,
+             qPrintable(names.first()));
 }
 
 #ifdef COMPONENTS_UPDATER_BUILD

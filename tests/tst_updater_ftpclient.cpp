@@ -20,6 +20,8 @@
 #include "serversettings.h"
 #include "updater_testsupport.h"
 
+#include <chrono>
+
 namespace {
 
 const QString kUser = QStringLiteral("raw-client");
@@ -67,26 +69,38 @@ private:
     int m_port = 0;
 };
 
-void sendAll(int fd, const QByteArray& bytes) {
+// False when the peer is gone.
+bool sendAll(int fd, const QByteArray& bytes) {
     qint64 sent = 0;
     while (sent < bytes.size()) {
         const ssize_t n =
             ::send(fd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
         if (n <= 0) {
-            return;
+            return false;
         }
         sent += n;
     }
+    return true;
 }
+
+// How LIST and RETR send their data.
+enum class Delivery {
+    Whole,    // at once
+    Trickle,  // one byte every 50 ms, far below any real server
+    Endless,  // the data again and again, at full speed, for up to 30 s
+};
 
 // An FTP server that answers from a script, for one control connection, on its own thread.
 // PASV opens a data listener and answers with `passiveAddress` and its real port; LIST and RETR
-// send their data and close the data connection before their final reply; STOR records what
-// arrives.
+// send their data as `delivery` says and close the data connection before their final reply;
+// STOR records what arrives.
 class ScriptedServer final {
 public:
+    QByteArray greeting = "220 scripted\r\n";  // empty: the server never greets
     QByteArray passiveAddress = "127,0,0,1";
+    QByteArray listData = "listing\r\n";
     QByteArray retrData;
+    Delivery delivery = Delivery::Whole;
     // 150 and 226 in one send, after the data connection is closed.
     bool transferRepliesInOnePiece = false;
     // Replies by command verb; a verb without one gets "200 ok".
@@ -110,15 +124,42 @@ public:
     QByteArrayList commands;
     QByteArray stored;
     int connections = 0;
+    bool dataCutOff = false;  // the client closed a data connection before all was sent
 
 private:
+    // False when the client closed the connection first.
+    bool deliver(int data, const QByteArray& bytes) {
+        if (delivery == Delivery::Whole) {
+            return sendAll(data, bytes);
+        }
+        QElapsedTimer elapsed;
+        elapsed.start();
+        if (delivery == Delivery::Endless) {
+            while (elapsed.elapsed() < 30000) {
+                if (!sendAll(data, bytes)) {
+                    return false;
+                }
+            }
+            return true;
+        }
+        for (const char byte : bytes) {
+            if (!sendAll(data, QByteArray(1, byte))) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return true;
+    }
+
     void serve() {
         const int control = m_control.accept(5000);
         if (control < 0) {
             return;
         }
         ++connections;
-        sendAll(control, "220 scripted\r\n");
+        if (!greeting.isEmpty()) {
+            sendAll(control, greeting);
+        }
         std::unique_ptr<Listener> dataListener;
         int data = -1;
         QByteArray pending;
@@ -153,7 +194,9 @@ private:
                     if (!transferRepliesInOnePiece) {
                         sendAll(control, first);
                     }
-                    sendAll(data, verb == "RETR" ? retrData : QByteArray("listing\r\n"));
+                    if (!deliver(data, verb == "RETR" ? retrData : listData)) {
+                        dataCutOff = true;
+                    }
                     ::close(data);
                     data = -1;
                     sendAll(control, transferRepliesInOnePiece ? first + last : last);
@@ -203,6 +246,8 @@ void configure(FtpClient* client, int port, const QString& password = kPassword)
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Delivery)
+
 class TestUpdaterFtpClient : public QObject {
     Q_OBJECT
 private slots:
@@ -218,12 +263,16 @@ private slots:
 
     void downloadsBinaryFileWhole();
     void missingFileHasNoSizeAndIsNotFetched();
-    void wrongPasswordKeepsTheConnectionButFetchesNothing();
+    void wrongPasswordStopsTheLogin();
     void hostMustBeDottedIpv4_data();
     void hostMustBeDottedIpv4();
     void closedPortFailsLogin();
     void nameLeadingOutsideTheFolderIsDropped();
 
+    void loginStopsAtTheFirstFailure_data();
+    void loginStopsAtTheFirstFailure();
+    void transfersAreBounded_data();
+    void transfersAreBounded();
     void transferRepliesInOnePieceAreSplit();
     void replyOfThousandBytesIsRefused();
     void passiveAddressOfTheReplyIsIgnored();
@@ -334,11 +383,11 @@ void TestUpdaterFtpClient::missingFileHasNoSizeAndIsNotFetched() {
     QVERIFY(updatertest::filesUnder(m_local).isEmpty());
 }
 
-void TestUpdaterFtpClient::wrongPasswordKeepsTheConnectionButFetchesNothing() {
+void TestUpdaterFtpClient::wrongPasswordStopsTheLogin() {
     updatertest::OutputCapture capture;
     FtpClient client;
     configure(&client, m_server.port(), QStringLiteral("not-the-password"));
-    QCOMPARE(client.Login(), 0);
+    QCOMPARE(client.Login(), -1);
     QCOMPARE(client.GetFileSize("fw.bin"), qint64(-1));
     const QByteArray output = capture.finish();
     QVERIFY(output.contains("530"));
@@ -384,6 +433,105 @@ void TestUpdaterFtpClient::nameLeadingOutsideTheFolderIsDropped() {
     QCOMPARE(client.DownloadFile("fw.bin", inner.toUtf8()), 1);
     capture.finish();
     QCOMPARE(updatertest::filesUnder(m_local), QStringList{"inner/fw.bin"});
+}
+
+void TestUpdaterFtpClient::loginStopsAtTheFirstFailure_data() {
+    QTest::addColumn<QByteArray>("greeting");
+    QTest::addColumn<QByteArray>("verb");  // the command the server refuses; empty: none
+    QTest::addColumn<QByteArrayList>("commands");
+    const QByteArray user = "USER " + kUser.toUtf8();
+    const QByteArray pass = "PASS " + kPassword.toUtf8();
+    QTest::newRow("no greeting within the time-out")
+        << QByteArray() << QByteArray() << QByteArrayList{};
+    QTest::newRow("greeting with another code")
+        << QByteArray("421 too many users\r\n") << QByteArray() << QByteArrayList{};
+    QTest::newRow("user name refused: the password is never sent")
+        << QByteArray("220 hi\r\n") << QByteArray("USER") << QByteArrayList{user};
+    QTest::newRow("password refused")
+        << QByteArray("220 hi\r\n") << QByteArray("PASS") << QByteArrayList{user, pass};
+    QTest::newRow("binary type refused")
+        << QByteArray("220 hi\r\n") << QByteArray("TYPE") << QByteArrayList{user, pass, "TYPE I"};
+}
+
+void TestUpdaterFtpClient::loginStopsAtTheFirstFailure() {
+    QFETCH(QByteArray, greeting);
+    QFETCH(QByteArray, verb);
+    QFETCH(QByteArrayList, commands);
+    ScriptedServer server;
+    server.greeting = greeting;
+    if (!verb.isEmpty()) {
+        server.replies[verb] = "530 refused\r\n";
+    }
+    server.start();
+    updatertest::OutputCapture capture;
+    {
+        FtpClient client;
+        configure(&client, server.port());
+        client.SetTimeout(1000);
+        QCOMPARE(client.Login(), -1);
+        // The control connection is closed: what follows fails without a word to the server.
+        QCOMPARE(client.GetFileSize("x.bin"), qint64(-1));
+        QCOMPARE(client.DownloadFile("x.bin", m_local.toUtf8()), -1);
+    }
+    server.join();
+    const QByteArray output = capture.finish();
+    QCOMPARE(server.commands, commands);
+    QVERIFY(output.contains("login stopped"));
+    QVERIFY2(!output.contains(kPassword.toUtf8()), output.constData());
+    QVERIFY(updatertest::filesUnder(m_local).isEmpty());
+}
+
+void TestUpdaterFtpClient::transfersAreBounded_data() {
+    QTest::addColumn<QByteArray>("verb");
+    QTest::addColumn<Delivery>("delivery");
+    QTest::addColumn<QByteArray>("data");
+    // 600 bytes at one byte every 50 ms would take 30 s.
+    const QByteArray slow = binaryBytes(600);
+    QTest::newRow("a trickling listing is cut off")
+        << QByteArray("LIST") << Delivery::Trickle << QByteArray(600, 'l');
+    QTest::newRow("an endless listing is cut off")
+        << QByteArray("LIST") << Delivery::Endless << QByteArray(4096, 'l');
+    QTest::newRow("a trickling download is cut off and leaves no file")
+        << QByteArray("RETR") << Delivery::Trickle << slow;
+    QTest::newRow("an endless download is cut off and leaves no file")
+        << QByteArray("RETR") << Delivery::Endless << binaryBytes(65536);
+}
+
+void TestUpdaterFtpClient::transfersAreBounded() {
+    QFETCH(QByteArray, verb);
+    QFETCH(Delivery, delivery);
+    QFETCH(QByteArray, data);
+    ScriptedServer server;
+    server.replies["SIZE"] = "550 no size here\r\n";  // only the bounds end the transfer
+    server.delivery = delivery;
+    if (verb == "LIST") {
+        server.listData = data;
+    } else {
+        server.retrData = data;
+    }
+    server.start();
+    updatertest::OutputCapture capture;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    {
+        FtpClient client;
+        configure(&client, server.port());
+        client.SetTimeout(1000);
+        // Login lists the login folder, the listing under test.
+        QCOMPARE(client.Login(), 0);
+        if (verb == "RETR") {
+            QCOMPARE(client.DownloadFile("x.bin", m_local.toUtf8()), -1);
+        }
+        client.Quit();
+    }
+    const qint64 seconds = elapsed.elapsed() / 1000;
+    server.join();
+    const QByteArray output = capture.finish();
+    QVERIFY(server.dataCutOff);
+    QVERIFY2(output.contains("transfer cut off"), output.constData());
+    // Without the bounds the transfer would run 30 s or more.
+    QVERIFY2(seconds < 15, qPrintable(QString::number(seconds)));
+    QVERIFY(updatertest::filesUnder(m_local).isEmpty());
 }
 
 void TestUpdaterFtpClient::transferRepliesInOnePieceAreSplit() {

@@ -36,6 +36,9 @@ private slots:
     void refusedPathsNeverLeaveTheBase();
     void failures_data();
     void failures();
+    void sizeLimit_data();
+    void sizeLimit();
+    void tricklingServerEndsWithinTheTimeOut();
     void passwordNeverInOutput();
 
 private:
@@ -176,6 +179,55 @@ void TestFtpDownload::failures() {
     QVERIFY(!output.contains(s.password.toUtf8()) || s.password.isEmpty());
     QVERIFY(!output.contains(kPassword.toUtf8()));
     QVERIFY(!output.contains((kUser + QLatin1Char(':')).toUtf8()));
+}
+
+void TestFtpDownload::sizeLimit_data() {
+    QTest::addColumn<int>("size");
+    QTest::addColumn<int>("rc");
+    QTest::newRow("a file of exactly the limit is kept") << 1000 << 0;
+    QTest::newRow("one byte over the limit leaves no file") << 1001 << int(CURLE_FILESIZE_EXCEEDED);
+    QTest::newRow("far over the limit leaves no file") << 300000 << int(CURLE_FILESIZE_EXCEEDED);
+}
+
+void TestFtpDownload::sizeLimit() {
+    QFETCH(int, size);
+    QFETCH(int, rc);
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), QByteArray(size, 'x'));
+    // A leftover of an earlier run must not pass for this download's result.
+    writeFile(m_base + QStringLiteral("XTB0550/5999.bin"), "old image");
+    updatertest::OutputCapture capture;
+    QCOMPARE(ftpdownload::download(settings(), QStringLiteral("/XTB0550/5999.bin"), m_base, 1000),
+             rc);
+    const QByteArray output = capture.finish();
+    if (rc == 0) {
+        QCOMPARE(readFile(m_base + QStringLiteral("XTB0550/5999.bin")), QByteArray(size, 'x'));
+    } else {
+        QCOMPARE(filesUnder(m_base), QStringList());
+        QVERIFY2(output.contains(QStringLiteral("curl told us %1: ").arg(rc).toUtf8()), output);
+    }
+}
+
+void TestFtpDownload::tricklingServerEndsWithinTheTimeOut() {
+    // A few dozen bytes a second, far below any firmware server.
+    updatertest::FtpServer trickler;
+    QString error;
+    QVERIFY2(trickler.start(m_serverRoot, kUser, kPassword, &error, 64), qPrintable(error));
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), QByteArray(20000, 'x'));
+    ServerSettings s = settings();
+    s.port = trickler.port();
+    s.timeoutSeconds = 2;
+
+    updatertest::OutputCapture capture;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const int rc = ftpdownload::download(s, QStringLiteral("/XTB0550/5999.bin"), m_base);
+    const qint64 seconds = elapsed.elapsed() / 1000;
+    capture.finish();
+
+    QCOMPARE(rc, int(CURLE_OPERATION_TIMEDOUT));
+    // The whole file would take about five minutes at that rate.
+    QVERIFY2(seconds < s.timeoutSeconds + 10, qPrintable(QString::number(seconds)));
+    QCOMPARE(filesUnder(m_base), QStringList());
 }
 
 void TestFtpDownload::passwordNeverInOutput() {

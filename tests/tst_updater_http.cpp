@@ -15,6 +15,17 @@
 namespace {
 
 using updatertest::filesUnder;
+
+// Progress dialogs alive now, shown or hidden (they have no parent).
+int progressDialogs() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+        if (qobject_cast<ProgressDialog*>(widget)) {
+            ++count;
+        }
+    }
+    return count;
+}
 using updatertest::readFile;
 using updatertest::writeFile;
 
@@ -47,6 +58,9 @@ private slots:
     void pathSettings_data();
     void pathSettings();
     void progressDialog();
+    void progressDialogGoesWithItsRequest_data();
+    void progressDialogGoesWithItsRequest();
+    void progressDialogGoesWithTheWindow();
     void sslErrorsEndTheRequest();
 
 private:
@@ -245,6 +259,48 @@ void TestUpdaterHttp::progressDialog() {
     dialog.networkReplyProgress(50, 200);
     QCOMPARE(dialog.maximum(), 200);
     QCOMPARE(dialog.value(), 50);
+}
+
+void TestUpdaterHttp::progressDialogGoesWithItsRequest_data() {
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("cancel");
+    QTest::newRow("completed download") << "image.bin" << false;
+    QTest::newRow("failed download") << "missing.bin" << false;
+    QTest::newRow("cancelled download") << "image.bin" << true;
+}
+
+void TestUpdaterHttp::progressDialogGoesWithItsRequest() {
+    QFETCH(QString, path);
+    QFETCH(bool, cancel);
+    QTRY_COMPARE(progressDialogs(), 0);
+    HttpWindow window(nullptr);
+    for (int request = 0; request < 3; ++request) {
+        QDir(m_local).removeRecursively();
+        window.Slot_EditNetWorkPath(url(path));
+        window.Slot_EditLocalFileName(m_local);
+        window.downloadFile();
+        QCOMPARE(progressDialogs(), 1);
+        if (cancel) {
+            window.cancelDownload();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isDownloading(), 20000);
+        // One dialog per request at most, gone once its request is over.
+        QTRY_COMPARE(progressDialogs(), 0);
+    }
+}
+
+void TestUpdaterHttp::progressDialogGoesWithTheWindow() {
+    QTRY_COMPARE(progressDialogs(), 0);
+    {
+        HttpWindow window(nullptr);
+        window.Slot_EditNetWorkPath(url("image.bin"));
+        window.Slot_EditLocalFileName(m_local);
+        window.downloadFile();
+        QVERIFY(window.isDownloading());
+        QCOMPARE(progressDialogs(), 1);
+    }
+    QCOMPARE(progressDialogs(), 0);
+    QVERIFY(filesUnder(m_local).isEmpty());
 }
 
 void TestUpdaterHttp::sslErrorsEndTheRequest() {

@@ -26,6 +26,22 @@ QByteArray goodImage() {
     return bytes;
 }
 
+// A structurally valid image of `size` bytes (a multiple of 8, at least 32).
+QByteArray imageOfSize(int size) {
+    QByteArray bytes(size, '\x5a');
+    qToBigEndian<quint32>(8, bytes.data());
+    return bytes;
+}
+
+// A listing of `size` bytes whose first line is `version`.
+QByteArray listingOfSize(const QByteArray& version, int size) {
+    QByteArray bytes = version + '\n';
+    while (bytes.size() < size) {
+        bytes += QByteArray(qMin(63, size - bytes.size() - 1), '9') + '\n';
+    }
+    return bytes;
+}
+
 // The DSP length runs past the end of the file.
 QByteArray brokenImage() {
     QByteArray bytes = goodImage();
@@ -52,12 +68,16 @@ private slots:
     void gateRefusesOldBaseFirmwareOnly_data();
     void gateRefusesOldBaseFirmwareOnly();
     void createFoldersMakesEveryModelFolder();
+    void readTxtFileLineEnds_data();
+    void readTxtFileLineEnds();
     void check_data();
     void check();
     void upToDateWithoutPowerRaisesNoMessage();
     void imageWithoutListingIsMessageFour();
     void serverDownIsMessageFourAndQuiet_data();
     void serverDownIsMessageFourAndQuiet();
+    void boundedTransfers_data();
+    void boundedTransfers();
 
 private:
     ServerSettings settings() const;
@@ -66,6 +86,7 @@ private:
     QString m_serverRoot;
     QString m_appDir;
     updatertest::FtpServer m_server;
+    updatertest::FtpServer m_trickler;  // the same files at a few dozen bytes a second
 };
 
 ServerSettings TestUpdateCheck::settings() const {
@@ -85,6 +106,7 @@ void TestUpdateCheck::initTestCase() {
     QVERIFY(QDir().mkpath(m_serverRoot));
     QString error;
     QVERIFY2(m_server.start(m_serverRoot, kUser, kPassword, &error), qPrintable(error));
+    QVERIFY2(m_trickler.start(m_serverRoot, kUser, kPassword, &error, 64), qPrintable(error));
 }
 
 void TestUpdateCheck::init() {
@@ -100,6 +122,7 @@ void TestUpdateCheck::init() {
 
 void TestUpdateCheck::cleanupTestCase() {
     m_server.stop();
+    m_trickler.stop();
 }
 
 void TestUpdateCheck::versionText_data() {
@@ -171,6 +194,32 @@ void TestUpdateCheck::createFoldersMakesEveryModelFolder() {
                                    "XTB0338", "XTB0440", "XTB0550", "XTB0660"}));
 }
 
+void TestUpdateCheck::readTxtFileLineEnds_data() {
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("LF") << QByteArray("5999\n6000\n") << QStringList{"5999", "6000"};
+    QTest::newRow("CR LF") << QByteArray("5999\r\n6000\r\n") << QStringList{"5999", "6000"};
+    QTest::newRow("CR alone") << QByteArray("5999\r6000\r") << QStringList{"5999", "6000"};
+    QTest::newRow("mixed") << QByteArray("1\r2\n3\r\n4") << QStringList{"1", "2", "3", "4"};
+    QTest::newRow("empty lines kept")
+        << QByteArray("\r\n\r\r\n\n5999") << QStringList{"", "", "", "", "5999"};
+    QTest::newRow("no terminator at the end") << QByteArray("5999") << QStringList{"5999"};
+    QTest::newRow("empty file") << QByteArray("") << QStringList{};
+    QTest::newRow("UTF-8 text") << QByteArray("\xe7\x89\x88\r\xe6\x9c\xac")
+                                << QStringList{QStringLiteral("版"), QStringLiteral("本")};
+}
+
+void TestUpdateCheck::readTxtFileLineEnds() {
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    const QString path = m_sandbox.filePath(QStringLiteral("lines.txt"));
+    writeFile(path, bytes);
+    QStringList read{QStringLiteral("kept")};
+    QCOMPARE(UpdateCheck::readTxtFile(path, &read), 0);
+    QCOMPARE(read, QStringList{QStringLiteral("kept")} + lines);
+    QCOMPARE(UpdateCheck::readTxtFile(path + QStringLiteral(".none"), &read), -1);
+}
+
 void TestUpdateCheck::check_data() {
     QTest::addColumn<int>("device");
     QTest::addColumn<QString>("model");       // folder of the listing on the server
@@ -187,6 +236,9 @@ void TestUpdateCheck::check_data() {
         << Outcome::ImageDownloaded << 5 << "5999";
     QTest::newRow("listing with CRLF line ends")
         << 5000 << "XTB0550" << QByteArray("5999\r\n") << "5999.bin" << goodImage()
+        << Outcome::ImageDownloaded << 5 << "5999";
+    QTest::newRow("listing with CR-only line ends reads its first line")
+        << 5000 << "XTB0550" << QByteArray("5999\r6000\r") << "5999.bin" << goodImage()
         << Outcome::ImageDownloaded << 5 << "5999";
     QTest::newRow("wheel 1500 uses XTB0110")
         << 1500 << "XTB0110" << QByteArray("1600") << "1600.bin" << goodImage()
@@ -323,6 +375,68 @@ void TestUpdateCheck::serverDownIsMessageFourAndQuiet() {
                  QStringLiteral("ftp://127.0.0.1:%1/XTB0550/XTB0550.txt").arg(s.port).toUtf8()),
              output);
     QCOMPARE(filesUnder(m_appDir), QStringList());
+}
+
+void TestUpdateCheck::boundedTransfers_data() {
+    QTest::addColumn<bool>("trickling");
+    QTest::addColumn<QByteArray>("listing");
+    QTest::addColumn<QByteArray>("image");
+    QTest::addColumn<Outcome>("outcome");
+    QTest::addColumn<int>("message");
+
+    const int listingLimit = 64 * 1024;
+    const int imageLimit = 16 * 1024 * 1024;
+    QTest::newRow("a trickling listing ends in message 4")
+        << true << listingOfSize("5999", 20000) << goodImage() << Outcome::ListingUnreadable << 4;
+    QTest::newRow("a trickling image ends in a failed download")
+        << true << QByteArray("5999\n") << imageOfSize(20000) << Outcome::ImageFailed << -1;
+    QTest::newRow("a listing over 64 KiB ends in message 4")
+        << false << listingOfSize("5999", listingLimit + 1) << goodImage()
+        << Outcome::ListingUnreadable << 4;
+    QTest::newRow("a listing of exactly 64 KiB is read")
+        << false << listingOfSize("5999", listingLimit) << goodImage() << Outcome::ImageDownloaded
+        << 5;
+    QTest::newRow("an image over 16 MiB ends in a failed download")
+        << false << QByteArray("5999\n") << imageOfSize(imageLimit + 8) << Outcome::ImageFailed
+        << -1;
+    QTest::newRow("an image of exactly 16 MiB is downloaded")
+        << false << QByteArray("5999\n") << imageOfSize(imageLimit) << Outcome::ImageDownloaded
+        << 5;
+}
+
+void TestUpdateCheck::boundedTransfers() {
+    QFETCH(bool, trickling);
+    QFETCH(QByteArray, listing);
+    QFETCH(QByteArray, image);
+    QFETCH(Outcome, outcome);
+    QFETCH(int, message);
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/XTB0550.txt"), listing);
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), image);
+    ServerSettings s = settings();
+    if (trickling) {
+        s.port = m_trickler.port();
+    }
+    s.timeoutSeconds = 2;
+
+    updatertest::OutputCapture capture;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    const UpdateCheck::Result result = UpdateCheck(s, m_appDir).run(5000, true);
+    const qint64 seconds = elapsed.elapsed() / 1000;
+    capture.finish();
+
+    QCOMPARE(result.outcome, outcome);
+    QCOMPARE(result.message, message);
+    // At the trickling rate the listing alone would take minutes; a check holds its busy dialog
+    // only for about the time-out of each transfer (the image check fetches the listing twice).
+    QVERIFY2(seconds < 3 * s.timeoutSeconds + 10, qPrintable(QString::number(seconds)));
+    if (outcome == Outcome::ImageDownloaded) {
+        QCOMPARE(filesUnder(m_appDir), QStringList{"file/XTB0550/5999.bin"});
+        QCOMPARE(readFile(result.imagePath), image);
+    } else {
+        QCOMPARE(filesUnder(m_appDir), QStringList());
+        QVERIFY(result.imagePath.isEmpty());
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUpdateCheck)

@@ -53,14 +53,19 @@ public:
     FtpServer(const FtpServer&) = delete;
     FtpServer& operator=(const FtpServer&) = delete;
 
-    // Returns false (with the server's stderr in *error) when it could not start.
-    bool start(const QString& root, const QString& user, const QString& password, QString* error) {
+    // Returns false (with the server's stderr in *error) when it could not start. A rate above 0
+    // makes every transfer trickle at about that many bytes a second.
+    bool start(const QString& root, const QString& user, const QString& password, QString* error,
+               int bytesPerSecond = 0) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FTP_TEST_USER"), user);
         environment.insert(QStringLiteral("FTP_TEST_PASSWORD"), password);
         m_process.setProcessEnvironment(environment);
-        m_process.start(QStringLiteral("/usr/bin/python3"),
-                        {QStringLiteral(TORVAKE_SOURCE_DIR "/tests/ftpserver.py"), root});
+        QStringList arguments{QStringLiteral(TORVAKE_SOURCE_DIR "/tests/ftpserver.py"), root};
+        if (bytesPerSecond > 0) {
+            arguments << QString::number(bytesPerSecond);
+        }
+        m_process.start(QStringLiteral("/usr/bin/python3"), arguments);
         if (!m_process.waitForStarted(10000)) {
             *error = m_process.errorString();
             return false;

@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
 
@@ -13,6 +14,62 @@ namespace {
 constexpr int kReplyPauseMs = 50;
 constexpr int kGreetingPauseMs = 300;
 constexpr int kListChunk = 999;
+
+// The bounds of one transfer, as on the libcurl road: each period of the time-out brings at least
+// kMinBytesPerSecond on average, the whole transfer ends within kMaxTransferSeconds and brings
+// at most maxBytes.
+class TransferBounds final {
+public:
+    TransferBounds(int periodMs, qint64 maxBytes)
+        : m_periodMs(periodMs),
+          m_periodFloor(ftpdownload::kMinBytesPerSecond * periodMs / 1000),
+          m_maxBytes(maxBytes) {
+        m_total.start();
+        m_period.start();
+    }
+
+    // How long the next receive may wait in ms; 0 when the transfer must end (see why()).
+    int nextWaitMs() {
+        const qint64 totalLeft =
+            qint64(ftpdownload::kMaxTransferSeconds) * 1000 - m_total.elapsed();
+        if (totalLeft <= 0) {
+            m_why = "it takes too long";
+            return 0;
+        }
+        if (m_period.elapsed() >= m_periodMs) {
+            if (m_periodBytes < m_periodFloor) {
+                m_why = "it is too slow";
+                return 0;
+            }
+            m_period.restart();
+            m_periodBytes = 0;
+        }
+        return int(qBound<qint64>(1, m_periodMs - m_period.elapsed(), totalLeft));
+    }
+
+    // Counts received bytes; false once they pass maxBytes.
+    bool add(qint64 bytes) {
+        m_bytes += bytes;
+        m_periodBytes += bytes;
+        if (m_bytes > m_maxBytes) {
+            m_why = "it is too large";
+            return false;
+        }
+        return true;
+    }
+
+    const char* why() const { return m_why; }
+
+private:
+    const int m_periodMs;
+    const qint64 m_periodFloor;
+    const qint64 m_maxBytes;
+    QElapsedTimer m_total;
+    QElapsedTimer m_period;
+    qint64 m_bytes = 0;
+    qint64 m_periodBytes = 0;
+    const char* m_why = "";
+};
 
 }  // namespace
 
@@ -59,15 +116,18 @@ int FtpClient::Login() {
     qDebug() << "Control Socket connecting is success.";
 
     QThread::msleep(kGreetingPauseMs);
-    ReadReply(220);
-    SendCommand("USER " + m_user);
-    ReadReply(331);
-    SendCommand("PASS " + m_password);
-    ReadReply(230);
-    // Without it a server may convert line ends in every transfer (ASCII is the default type),
-    // which corrupts a firmware image; some servers also refuse SIZE in ASCII mode.
-    SendCommand("TYPE I");
-    ReadReply(200);
+    // Each step goes on only after the reply it expects: a server that fails one would make every
+    // later step wait out its own time-out, and the password goes only to a server that asked
+    // for it. TYPE I: without it a server may convert line ends in every transfer (ASCII is the
+    // default type), which corrupts a firmware image; some servers also refuse SIZE in ASCII.
+    const bool loggedIn = ReadReply(220) == 0 && SendCommand("USER " + m_user) == 0 &&
+                          ReadReply(331) == 0 && SendCommand("PASS " + m_password) == 0 &&
+                          ReadReply(230) == 0 && SendCommand("TYPE I") == 0 && ReadReply(200) == 0;
+    if (!loggedIn) {
+        qDebug() << "login stopped";
+        m_controlSocket.close();
+        return -1;
+    }
     ListFolder();
     return 0;
 }
@@ -193,21 +253,34 @@ int FtpClient::EnterPassiveMode() {
     return 0;
 }
 
-bool FtpClient::receiveTransfer(QFile* file, qint64* bytes) {
+bool FtpClient::receiveTransfer(QFile* file, qint64* bytes, qint64 maxBytes, int chunk) {
     *bytes = 0;
     m_dataBuffer.fill('\0');
+    TransferBounds bounds(m_timeoutMs, maxBytes);
     for (;;) {
+        const int waitMs = bounds.nextWaitMs();
+        if (waitMs == 0) {
+            qDebug() << "transfer cut off:" << bounds.why();
+            return false;
+        }
         int received = 0;
         const net::ReceiveStatus status =
-            m_dataSocket.receive(m_dataBuffer.data(), kBufferSize, m_timeoutMs, &received);
+            m_dataSocket.receive(m_dataBuffer.data(), chunk, waitMs, &received);
         if (status == net::ReceiveStatus::Closed) {
             return true;
         }
+        if (status == net::ReceiveStatus::TimedOut) {
+            continue;  // the bounds decide whether the transfer may go on waiting
+        }
         if (status != net::ReceiveStatus::Data) {
-            qDebug().noquote() << "data connection failed or stalled:" << m_dataSocket.errorText();
+            qDebug().noquote() << "data connection failed:" << m_dataSocket.errorText();
             return false;
         }
         *bytes += received;
+        if (!bounds.add(received)) {
+            qDebug() << "transfer cut off:" << bounds.why();
+            return false;
+        }
         if (file && file->isOpen() && file->write(m_dataBuffer.constData(), received) != received) {
             file->close();
         }
@@ -218,14 +291,8 @@ int FtpClient::ListFolder() {
     EnterPassiveMode();
     SendCommand("LIST -al");
     ReadReply(150);
-    char listing[kListChunk];
-    for (;;) {
-        int received = 0;
-        if (m_dataSocket.receive(listing, kListChunk, m_timeoutMs, &received) !=
-            net::ReceiveStatus::Data) {
-            break;
-        }
-    }
+    qint64 received = 0;
+    receiveTransfer(nullptr, &received, ftpdownload::kMaxListingBytes, kListChunk);
     m_dataSocket.close();
     ReadReply(226);
     return 0;
@@ -269,7 +336,7 @@ int FtpClient::DownloadFile(const QByteArray& name, const QByteArray& folder) {
     ReadReply(150);
 
     qint64 received = 0;
-    const bool transferred = receiveTransfer(&file, &received);
+    const bool transferred = receiveTransfer(&file, &received, ftpdownload::kMaxImageBytes);
     const bool written = file.isOpen();
     file.close();
     m_dataSocket.close();

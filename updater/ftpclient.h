@@ -14,12 +14,16 @@ class QFile;
 //
 // Everything blocks the calling thread; one thread at a time, no locks. Every wait is bounded by
 // the time-out (SetTimeout), so a dead server ends an operation instead of holding the thread.
+// Listings and downloads are bounded like the libcurl download (ftpdownload): a transfer that
+// stays below kMinBytesPerSecond over a period of the time-out, runs longer than
+// kMaxTransferSeconds, or brings more than kMaxListingBytes (a listing) or kMaxImageBytes (a
+// download) is cut off and counts as failed.
 // One client serves one login: construct, SetServerInfo, Login, operations, then Quit or
 // destruction (which closes what is open).
 //
-// Operations do not stop on an unexpected reply code: the mismatch is logged ("state code
-// error!" or the message given) and the sequence goes on. Replies go to the debug output; the
-// password line never does.
+// Operations other than Login do not stop on an unexpected reply code: the mismatch is logged
+// ("state code error!" or the message given) and the sequence goes on. Replies go to the debug
+// output; the password line never does.
 class FtpClient final {
 public:
     static constexpr int kControlPort = 21;
@@ -40,9 +44,11 @@ public:
     void SetTimeout(int milliseconds);
 
     // Connects (control connection), reads the greeting (220), logs in (USER 331, PASS 230),
-    // switches to binary transfers (TYPE I, 200) and lists the login folder. 0 once the control
-    // connection is up (whatever the login replies were), -1 when the host is not dotted IPv4
-    // text or the connection cannot be made.
+    // switches to binary transfers (TYPE I, 200) and lists the login folder. 0 when logged in;
+    // -1 when the host is not dotted IPv4 text, the connection cannot be made, or a step of the
+    // login times out or gets another reply. The login stops at that step and closes the control
+    // connection, so the operations that follow fail at once instead of waiting out their own
+    // time-outs.
     int Login();
 
     // Sends line + "\r\n" in one send. 0, or -1 when not connected, the send fails, or the
@@ -64,7 +70,8 @@ public:
     // reply (its four address numbers are ignored). 0 connected, -1 otherwise.
     int EnterPassiveMode();
 
-    // LIST -al over a passive connection; the listing is read and dropped. 0.
+    // LIST -al over a passive connection; the listing is read (within the bounds above) and
+    // dropped. 0.
     int ListFolder();
 
     // SIZE name (213): the size in bytes, or -1 when the reply is not 213 or holds no number.
@@ -72,7 +79,8 @@ public:
 
     // RETR of `name` into folder + "/" + name. The file is written under a temporary name and
     // takes its own name only when the transfer is complete: the final reply arrived, no receive
-    // failed or stalled, and the byte count matches the server's SIZE when it gave one.
+    // failed, the transfer stayed within the bounds above, and the byte count matches the
+    // server's SIZE when it gave one.
     // 1 complete, -1 otherwise (nothing is left under the name). A name that would lead outside
     // `folder` (a ".." element) is still transferred, but its data is dropped (-1).
     int DownloadFile(const QByteArray& name, const QByteArray& folder);
@@ -102,9 +110,10 @@ public:
     static qint64 parseSize(const QByteArray& reply);
 
 private:
-    // Receives the rest of a transfer into `file` (may be null: data dropped). Counts the bytes;
-    // false when a receive failed or stalled.
-    bool receiveTransfer(QFile* file, qint64* bytes);
+    // Receives the rest of a transfer into `file` (may be null: data dropped), `chunk` bytes at
+    // most per receive. Counts the bytes; false when a receive failed or the transfer left its
+    // bounds (at most maxBytes).
+    bool receiveTransfer(QFile* file, qint64* bytes, qint64 maxBytes, int chunk = kBufferSize);
     void logReplyMismatch(const QByteArray& message);
 
     quint32 m_serverAddress = 0;  // IPv4, host order; filled by Login

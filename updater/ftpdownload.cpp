@@ -16,11 +16,21 @@ using FilePtr = std::unique_ptr<FILE, int (*)(FILE*)>;
 struct WriteTarget {
     QByteArray fileName;  // local 8-bit encoding
     FilePtr file{nullptr, &std::fclose};
+    qint64 maxBytes = 0;
+    qint64 written = 0;
+    bool tooLarge = false;
 };
 
 // The file is created on the first block, so a server that sends nothing leaves no file.
 size_t writeBlock(char* data, size_t size, size_t count, void* userData) {
     auto* target = static_cast<WriteTarget*>(userData);
+    const qint64 bytes = qint64(size * count);
+    // The server need not announce the size, so the count decides.
+    if (bytes > target->maxBytes - target->written) {
+        target->tooLarge = true;
+        return 0;  // not the block size: libcurl aborts the transfer
+    }
+    target->written += bytes;
     if (!target->file) {
         target->file.reset(std::fopen(target->fileName.constData(), "wb"));
         if (!target->file) {
@@ -76,7 +86,8 @@ QString localTarget(const QString& serverPath, const QString& localBase) {
     return target;
 }
 
-int download(const ServerSettings& settings, const QString& serverPath, const QString& localBase) {
+int download(const ServerSettings& settings, const QString& serverPath, const QString& localBase,
+             qint64 maxBytes) {
     const QString url = settings.url(serverPath);
     const QString target = localTarget(serverPath, localBase);
     if (url.isEmpty() || target.isEmpty()) {
@@ -91,6 +102,7 @@ int download(const ServerSettings& settings, const QString& serverPath, const QS
     int rc = global.result();
     WriteTarget write;
     write.fileName = QFile::encodeName(partial);
+    write.maxBytes = maxBytes;
     if (rc == CURLE_OK) {
         std::unique_ptr<CURL, void (*)(CURL*)> handle(curl_easy_init(), &curl_easy_cleanup);
         if (!handle) {
@@ -116,9 +128,15 @@ int download(const ServerSettings& settings, const QString& serverPath, const QS
             curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
             curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, timeout);
             curl_easy_setopt(h, CURLOPT_SERVER_RESPONSE_TIMEOUT, timeout);
-            curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, long(kMinBytesPerSecond));
             curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, timeout);
+            curl_easy_setopt(h, CURLOPT_TIMEOUT, long(kMaxTransferSeconds));
+            // Refused before any data when the server announces the size.
+            curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, curl_off_t(maxBytes));
             rc = curl_easy_perform(h);
+            if (write.tooLarge) {
+                rc = CURLE_FILESIZE_EXCEEDED;
+            }
         }
     }
 

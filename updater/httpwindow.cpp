@@ -156,6 +156,9 @@ void HttpWindow::startRequest(const QUrl& requestedUrl) {
     connect(m_reply, &QNetworkReply::downloadProgress, progressDialog,
             &ProgressDialog::networkReplyProgress);
     connect(m_reply, &QNetworkReply::finished, progressDialog, &QWidget::hide);
+    // Nobody can close a hidden dialog: it goes with its reply, also when the window goes.
+    connect(m_reply, &QObject::destroyed, progressDialog,
+            [progressDialog] { delete progressDialog; });
     progressDialog->show();
 }
 

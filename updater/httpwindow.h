@@ -20,7 +20,9 @@ class QNetworkReply;
 // The local file name is the URL's file name, or else the local file name setting, placed in the
 // local folder setting. A download that fails, is cancelled or whose redirect is declined leaves
 // no file behind. Redirects are followed only to HTTP or HTTPS URLs, after the user agrees; TLS
-// errors always end the request (the box tells which). Credentials are never supplied.
+// errors always end the request (the box tells which). Credentials are never supplied. Each
+// request shows a parentless progress dialog that hides when the request ends and is deleted
+// with the request's reply.
 class HttpWindow final : public QObject {
     Q_OBJECT
 public:

@@ -16,8 +16,10 @@ struct ServerSettings {
     QString host;      // host name or IP address; empty when not configured or not a valid host
     QString user;      // empty: anonymous login
     QString password;  // never printed
-    int port = kDefaultPort;                      // 1..65535
-    int timeoutSeconds = kDefaultTimeoutSeconds;  // connect, response and stall limit, 1..600
+    int port = kDefaultPort;  // 1..65535
+    // Connect and response limit, and the period over which a transfer must keep up its speed
+    // floor; 1..600.
+    int timeoutSeconds = kDefaultTimeoutSeconds;
 
     // Reads <appDir>/updater.ini, then applies the environment overrides. A port or time-out
     // that is not a number in range keeps its default; a host QUrl rejects is dropped.

@@ -55,13 +55,27 @@ bool UpdateCheck::refusedByGate(int productId, quint16 firmwareVersion) {
 
 int UpdateCheck::readTxtFile(const QString& path, QStringList* lines) {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+    if (!file.open(QIODevice::ReadOnly)) {
         return -1;
     }
+    // Opened without the text flag, which would drop every carriage return: a listing written
+    // with CR line ends ("5999\r6000\r") would read as one line 59996000.
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
-    while (!stream.atEnd()) {
-        lines->append(stream.readLine());
+    const QString text = stream.readAll();
+    int start = 0;
+    while (start < text.size()) {
+        int end = start;
+        while (end < text.size() && text.at(end) != QLatin1Char('\n') &&
+               text.at(end) != QLatin1Char('\r')) {
+            ++end;
+        }
+        lines->append(text.mid(start, end - start));
+        if (end + 1 < text.size() && text.at(end) == QLatin1Char('\r') &&
+            text.at(end + 1) == QLatin1Char('\n')) {
+            ++end;
+        }
+        start = end + 1;
     }
     return 0;
 }
@@ -73,8 +87,9 @@ int UpdateCheck::loadListing(const QString& serverPath, const QString& savePath,
     if (!target.isEmpty()) {
         QDir().mkpath(QFileInfo(target).path());
     }
-    // The result is not needed: reading the file decides, and a failed download leaves none.
-    ftpdownload::download(m_settings, serverPath, base);
+    // The result is not needed: reading the file decides, and a failed download (an oversize
+    // listing among them) leaves none.
+    ftpdownload::download(m_settings, serverPath, base, ftpdownload::kMaxListingBytes);
 
     const QString local = ftpdownload::localTarget(savePath, base);
     QStringList read;
@@ -105,7 +120,7 @@ UpdateCheck::Result UpdateCheck::loadImage(const QString& listingPath, const QSt
     const QString base = downloadFolder() + QLatin1Char('/');
     const QString model = listingPath.left(kModelCodeLength);
     const QString serverPath = QStringLiteral("/%1/%2.%3").arg(model, lines.first(), suffix);
-    const int rc = ftpdownload::download(m_settings, serverPath, base);
+    const int rc = ftpdownload::download(m_settings, serverPath, base, ftpdownload::kMaxImageBytes);
     const QString local = ftpdownload::localTarget(serverPath, base);
     if (rc != 0 || local.isEmpty() || !QFile::exists(local)) {
         result.outcome = Outcome::ImageFailed;

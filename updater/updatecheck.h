@@ -14,6 +14,8 @@
 // nothing else. Anything else, like a missing or empty listing, is "could not be read"
 // (message 4), so no text from the server ever becomes part of a local path. Versions compare
 // as numbers. An image is offered only when it arrived whole and has a valid image structure.
+// Downloads are bounded as ftpdownload says (a listing at kMaxListingBytes, an image at
+// kMaxImageBytes); a transfer ended by a bound fails like any other.
 class UpdateCheck final {
 public:
     enum class Outcome {
@@ -54,7 +56,8 @@ public:
     // <appDir>/file
     QString downloadFolder() const;
 
-    // Reads a UTF-8 text file by lines (without terminators; empty lines kept). 0 or -1.
+    // Reads a UTF-8 text file by lines, each ended by LF, CR LF or CR alone (without terminators;
+    // empty lines kept). 0 or -1.
     static int readTxtFile(const QString& path, QStringList* lines);
     // 1 to 9 decimal digits and nothing else.
     static bool isVersionText(const QString& text);
