@@ -99,6 +99,8 @@ public slots:
 
     // Parameter model and send scheduling.
     void ProgressToLinedata();
+    // A 200 ms red border on the line edit that sent returnPressed, processing events
+    // meanwhile; a Return in that edit while its flash runs starts no second one.
     void Slot_SetLabelStyle();
     void ListOfSliderAndLine();
     void SetSomeWidgetPower(bool blPower, int nnumber);
@@ -258,6 +260,8 @@ private:
     bool machinerySendArmed = false;
     bool gamesSendArmed = false;
     bool filterSendEnabled = false;
+    // Line edits whose Return flash is running.
+    QList<QLineEdit*> flashingEdits;
 
     QString profilePath;
     // Profiles.
