@@ -133,6 +133,8 @@ private slots:
     void stateReportAxes();
     void stateReportWithoutSteeringAngleLeavesGaugeAtZero();
     void unplugDropsTheAxisGauges();
+    void replugWithoutStateReportShowsNothing();
+    void stateReportOnItsWayWhenTheLinkClosesIsDropped();
 
     void settingsReplyIsShownAndNotSentBack_data();
     void settingsReplyIsShownAndNotSentBack();
@@ -147,6 +149,8 @@ private slots:
 
     void factoryResetEndToEnd_data();
     void factoryResetEndToEnd();
+    void linkClosingDuringFactoryResetHidesTheDisc_data();
+    void linkClosingDuringFactoryResetHidesTheDisc();
 
     void badInputNeverCrashes();
 
@@ -562,6 +566,61 @@ void TestConfiguratorDecoding::unplugDropsTheAxisGauges() {
         QCOMPARE(gauge->getValue(), 0.0);
 }
 
+// Buttons held and axes deflected when the base was unplugged; plugged in again, it sends no
+// state report: nothing of the old state may come back.
+void TestConfiguratorDecoding::replugWithoutStateReportShowsNothing() {
+    auto base = plugBase();
+    auto w = openWindow(*base);
+    QVERIFY(w);
+    Ui::Widget* ui = w->form();
+    const QList<GaugeSimple*> gauges = {ui->progressBar,   ui->progressBar_2, ui->progressBar_3,
+                                        ui->progressBar_4, ui->progressBar_5, ui->progressBar_6};
+    QVERIFY(sendState(*w, *base,
+                      input("01ffff"
+                            "ffffffffffffffffff"
+                            "ffffffffffffffff")));
+    for (GaugeSimple* gauge : gauges)
+        QTRY_COMPARE(gauge->getValue(), 4095.0);
+    for (QLabel* lamp : w->buttonLamps())
+        QTRY_COMPARE(lamp->styleSheet(), kButtonOn);
+
+    m_bus->bus().unplug(base);
+    QTRY_VERIFY(!w->isDeviceFound());
+    QVERIFY(w->latestStateReport().isEmpty());
+
+    m_bus->bus().plug(base);
+    QTRY_VERIFY(w->isDeviceFound());
+    QTRY_COMPARE(base->openReadHandles(), 1);
+    QVERIFY(w->stateDecodeTimer()->isActive());
+    // Several state ticks of the new link.
+    QSignalSpy ticks(w->stateDecodeTimer(), &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 4);
+
+    QCOMPARE(w->buttonLamps().size(), 64);
+    for (QLabel* lamp : w->buttonLamps())
+        QCOMPARE(lamp->styleSheet(), kButtonOff);
+    for (GaugeSimple* gauge : gauges)
+        QCOMPARE(gauge->getValue(), 0.0);
+    QVERIFY(w->latestStateReport().isEmpty());
+}
+
+// A report the old link's reader posted just before the link closed reaches the window after
+// it: it is not kept either.
+void TestConfiguratorDecoding::stateReportOnItsWayWhenTheLinkClosesIsDropped() {
+    auto base = plugBase();
+    auto w = openWindow(*base);
+    QVERIFY(w);
+    QCoreApplication::postEvent(w.get(), new USBEvent(input("01ffff"
+                                                            "ffffffffffffffffff"
+                                                            "ffffffffffffffff")));
+    w->slot_CloseUSBthread();
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    QVERIFY(w->latestStateReport().isEmpty());
+    for (QLabel* lamp : w->buttonLamps())
+        QCOMPARE(lamp->styleSheet(), kButtonOff);
+}
+
 // --- Replies ---------------------------------------------------------------------------------
 
 void TestConfiguratorDecoding::settingsReplyIsShownAndNotSentBack_data() {
@@ -894,6 +953,36 @@ void TestConfiguratorDecoding::factoryResetEndToEnd() {
     // Nothing decoded is sent back, even after the send timers' ticks.
     QTest::qWait(1100);
     QCOMPARE(commandsReceived(*base), (QList<int>{proto::CmdFactoryReset, proto::CmdReadOrSave}));
+}
+
+void TestConfiguratorDecoding::linkClosingDuringFactoryResetHidesTheDisc_data() {
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("base unplugged before its acknowledgement") << true;
+    QTest::newRow("firmware refused before the acknowledgement") << false;
+}
+
+void TestConfiguratorDecoding::linkClosingDuringFactoryResetHidesTheDisc() {
+    QFETCH(bool, unplug);
+    auto base = plugBase();
+    base->setResetAnswer(WheelBase::ResetAnswer::Withhold);
+    auto w = openWindow(*base);
+    QVERIFY(w);
+    RoundCircle* disc = w->form()->Factory_wait;
+
+    w->form()->tbt_original_state->click();
+    QTRY_COMPARE(base->factoryResets(), 1);
+    QVERIFY(!disc->isHidden());
+    QTest::qWait(150);
+    QVERIFY(!disc->isHidden());
+
+    if (unplug) {
+        m_bus->bus().unplug(base);
+    } else {
+        base->setFirmwareVersion(4999);
+        QCOMPARE(base->sendInput(base->reply(proto::CmdVersion)), 1);
+    }
+    QTRY_VERIFY(!w->isDeviceFound());
+    QVERIFY(disc->isHidden());
 }
 
 // --- Bad input -------------------------------------------------------------------------------
