@@ -1,97 +1,23 @@
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextItem>
 #include <QTimer>
 
 #include "gaugesimple.h"
+#include "paintrecorder.h"
 
 namespace {
 
 const QColor kAccent(46, 189, 231);
-
-// Paint engine that keeps every text the widget draws, with the pixel size of its font, so the
-// scale numbers (18 px), title (20 px) and value (9 px) can be told apart.
-class TextRecordingEngine final : public QPaintEngine {
-public:
-    struct Text {
-        QString text;
-        int pixelSize;
-    };
-
-    TextRecordingEngine() : QPaintEngine(QPaintEngine::AllFeatures) {}
-    bool begin(QPaintDevice*) override { return true; }
-    bool end() override { return true; }
-    void updateState(const QPaintEngineState&) override {}
-    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
-    void drawPath(const QPainterPath&) override {}
-    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
-        texts.append({item.text(), item.font().pixelSize()});
-    }
-    Type type() const override { return QPaintEngine::User; }
-
-    QVector<Text> texts;
-};
-
-class TextRecorder final : public QPaintDevice {
-public:
-    explicit TextRecorder(QSize size) : m_size(size) {}
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-
-    QStringList texts(int pixelSize) const {
-        QStringList result;
-        for (const auto& t : m_engine.texts) {
-            if (t.pixelSize == pixelSize) {
-                result << t.text;
-            }
-        }
-        return result;
-    }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override {
-        switch (metric) {
-            case PdmWidth:
-                return m_size.width();
-            case PdmHeight:
-                return m_size.height();
-            case PdmWidthMM:
-                return m_size.width() * 254 / 960;
-            case PdmHeightMM:
-                return m_size.height() * 254 / 960;
-            case PdmNumColors:
-                return INT_MAX;
-            case PdmDepth:
-                return 32;
-            case PdmDpiX:
-            case PdmDpiY:
-            case PdmPhysicalDpiX:
-            case PdmPhysicalDpiY:
-                return 96;
-            case PdmDevicePixelRatio:
-                return 1;
-            case PdmDevicePixelRatioScaled:
-                return static_cast<int>(devicePixelRatioFScale());
-        }
-        return 0;
-    }
-
-private:
-    QSize m_size;
-    mutable TextRecordingEngine m_engine;
-};
 
 constexpr int kNumberPixels = 18;
 constexpr int kTitlePixels = 20;
 constexpr int kValuePixels = 9;
 
 QStringList drawnTexts(GaugeSimple& gauge, int pixelSize) {
-    TextRecorder recorder(gauge.size());
+    paintrecord::Recorder recorder(gauge.size());
     gauge.render(&recorder);
-    return recorder.texts(pixelSize);
+    return paintrecord::textsOfPixelSize(recorder, pixelSize);
 }
 
 // Counts the paint events a widget receives.
@@ -134,6 +60,10 @@ private slots:
     void animationEndsAtOrPastTarget();
     void nonPositiveDivisionsDrawWithoutCrash_data();
     void nonPositiveDivisionsDrawWithoutCrash();
+    void pointerAngle_data();
+    void pointerAngle();
+    void arcFillsUpToTheValue_data();
+    void arcFillsUpToTheValue();
 };
 
 void TestGaugeSimple::scaleNumbers_data() {
@@ -171,25 +101,28 @@ void TestGaugeSimple::scaleNumbers() {
 }
 
 void TestGaugeSimple::valueText_data() {
+    QTest::addColumn<int>("minValue");
     QTest::addColumn<int>("maxValue");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("zero at start") << 4095 << 0 << "0";
-    QTest::newRow("axis value") << 4095 << 2048 << "2048";
-    QTest::newRow("six digits stay plain") << 999999 << 123456 << "123456";
+    QTest::newRow("zero at start") << 0 << 4095 << 0 << "0";
+    QTest::newRow("axis value") << 0 << 4095 << 2048 << "2048";
+    QTest::newRow("negative value") << -100 << 100 << -13 << "-13";
+    QTest::newRow("six digits stay plain") << 0 << 999999 << 123456 << "123456";
     QTest::newRow("seven digits round to six significant in exponent form")
-        << 9999999 << 1234567 << "1.23457e+06";
+        << 0 << 9999999 << 1234567 << "1.23457e+06";
 }
 
 void TestGaugeSimple::valueText() {
+    QFETCH(int, minValue);
     QFETCH(int, maxValue);
     QFETCH(int, value);
     QFETCH(QString, text);
 
     GaugeSimple gauge;
     gauge.resize(200, 200);
-    gauge.setMaxValue(maxValue);
+    gauge.setRange(minValue, maxValue);
     gauge.setValue(value);
 
     QCOMPARE(drawnTexts(gauge, kValuePixels), QStringList{text});
@@ -460,6 +393,109 @@ void TestGaugeSimple::nonPositiveDivisionsDrawWithoutCrash() {
     gauge.setScaleMinor(scaleMinor);
 
     QCOMPARE(drawnTexts(gauge, kNumberPixels).size(), numbers);
+}
+
+void TestGaugeSimple::pointerAngle_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("startAngle");
+    QTest::addColumn<int>("endAngle");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("angle");  // degrees clockwise from straight down
+    // Range 0 .. 4000.
+    const int indicator = GaugeSimple::PointerStyle_Indicator;
+    QTest::newRow("scale start points bottom left") << indicator << 45 << 45 << 0 << 45.0;
+    QTest::newRow("middle points up") << indicator << 45 << 45 << 2000 << 180.0;
+    QTest::newRow("scale end points bottom right") << indicator << 45 << 45 << 4000 << 315.0;
+    QTest::newRow("a quarter in") << indicator << 45 << 45 << 1000 << 112.5;
+    QTest::newRow("other start and end angles") << indicator << 30 << 60 << 4000 << 300.0;
+    QTest::newRow("circle pointer")
+        << int(GaugeSimple::PointerStyle_Circle) << 45 << 45 << 3000 << 247.5;
+    QTest::newRow("indicator with a line")
+        << int(GaugeSimple::PointerStyle_IndicatorR) << 45 << 45 << 3000 << 247.5;
+    QTest::newRow("triangle pointer")
+        << int(GaugeSimple::PointerStyle_Triangle) << 45 << 45 << 3000 << 247.5;
+}
+
+// The pointer is what is drawn in the accent colour away from the centre discs.
+void TestGaugeSimple::pointerAngle() {
+    QFETCH(int, style);
+    QFETCH(int, startAngle);
+    QFETCH(int, endAngle);
+    QFETCH(int, value);
+    QFETCH(double, angle);
+    GaugeSimple gauge;
+    gauge.resize(231, 201);
+    gauge.setRange(0, 4000);
+    gauge.setPointerStyle(GaugeSimple::PointerStyle(style));
+    gauge.setStartAngle(startAngle);
+    gauge.setEndAngle(endAngle);
+    gauge.setValue(value);
+
+    paintrecord::Recorder recorder(gauge.size());
+    gauge.render(&recorder);
+    const QPointF centre(231 / 2, 201 / 2);
+    int parts = 0;
+    for (const paintrecord::Shape& shape : recorder.shapes()) {
+        if (shape.brush.style() == Qt::NoBrush || shape.brush.color() != kAccent)
+            continue;
+        const QPointF middle = paintrecord::centroid(shape);
+        if (QLineF(centre, middle).length() < 10)
+            continue;  // a centre disc
+        ++parts;
+        const double drawnAngle = paintrecord::dialAngle(centre, middle);
+        QVERIFY2(qAbs(drawnAngle - angle) < 0.5, qPrintable(QString::number(drawnAngle)));
+    }
+    QVERIFY(parts >= 1);
+}
+
+void TestGaugeSimple::arcFillsUpToTheValue_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("split");  // dial angle of the value
+    QTest::newRow("at the scale start: all free") << 0 << 45.0;
+    QTest::newRow("in the middle") << 2000 << 180.0;
+    QTest::newRow("at the scale end: all used") << 4000 << 315.0;
+    QTest::newRow("a quarter in") << 1000 << 112.5;
+}
+
+// The thick arc is used (accent) from the scale start at the bottom left to the value and free
+// from there over the top to the scale end at the bottom right; nothing crosses the gap at the
+// bottom.
+void TestGaugeSimple::arcFillsUpToTheValue() {
+    QFETCH(int, value);
+    QFETCH(double, split);
+    const QColor freeColor(1, 2, 3);
+    GaugeSimple gauge;
+    gauge.resize(231, 201);
+    gauge.setRange(0, 4000);
+    gauge.setFreeColor(freeColor);
+    gauge.setValue(value);
+
+    paintrecord::Recorder recorder(gauge.size());
+    gauge.render(&recorder);
+    const QPointF centre(231 / 2, 201 / 2);
+    QList<QPair<double, double>> used;
+    QList<QPair<double, double>> free;
+    for (const paintrecord::Shape& shape : recorder.shapes()) {
+        if (shape.pen.widthF() != 10 || shape.points.isEmpty())
+            continue;
+        const auto span = paintrecord::dialSpan(centre, shape);
+        // A piece of no length (the value at an end of the scale) may be drawn as a point.
+        if (span.second - span.first < 0.01)
+            continue;
+        if (shape.pen.color() == kAccent)
+            used << span;
+        else if (shape.pen.color() == freeColor)
+            free << span;
+    }
+    const auto near = [](const QList<QPair<double, double>>& pieces, double from, double to) {
+        return pieces.size() == 1 && qAbs(pieces[0].first - from) < 0.5 &&
+               qAbs(pieces[0].second - to) < 0.5;
+    };
+    QString spans;
+    for (const auto& piece : used + free)
+        spans += QString(" %1..%2").arg(piece.first).arg(piece.second);
+    QVERIFY2(split > 45 ? near(used, 45, split) : used.isEmpty(), qPrintable(spans));
+    QVERIFY2(split < 315 ? near(free, split, 315) : free.isEmpty(), qPrintable(spans));
 }
 
 QTEST_MAIN(TestGaugeSimple)

@@ -1,0 +1,169 @@
+#pragma once
+// A paint device for tests that draws nothing and keeps what a widget asks to be drawn: every
+// text with its font and pen colour, and every path, polygon or line with the pen, the brush
+// and the transformation in force, so that positions and angles can be checked in device
+// pixels. The painter hands over untransformed shapes because the engine claims every feature.
+
+#include <QBrush>
+#include <QFont>
+#include <QLineF>
+#include <QPaintDevice>
+#include <QPaintEngine>
+#include <QPainterPath>
+#include <QPair>
+#include <QPen>
+#include <QPolygonF>
+#include <QStringList>
+#include <QTextItem>
+#include <QTransform>
+#include <QVector>
+#include <QtMath>
+
+#include <climits>
+
+namespace paintrecord {
+
+struct Text {
+    QString text;
+    QFont font;
+    QColor pen;
+};
+
+struct Shape {
+    QPolygonF points;  // logical coordinates; a path's curve control points included
+    QTransform transform;
+    QPen pen;
+    QBrush brush;
+
+    QPolygonF devicePoints() const { return transform.map(points); }
+};
+
+class Engine final : public QPaintEngine {
+public:
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState& state) override {
+        const QPaintEngine::DirtyFlags dirty = state.state();
+        if (dirty & DirtyPen)
+            m_pen = state.pen();
+        if (dirty & DirtyBrush)
+            m_brush = state.brush();
+        if (dirty & DirtyTransform)
+            m_transform = state.transform();
+    }
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath& path) override {
+        QPolygonF points;
+        for (int i = 0; i < path.elementCount(); ++i)
+            points << QPointF(path.elementAt(i));
+        shapes.append({points, m_transform, m_pen, m_brush});
+    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode) override {
+        QPolygonF polygon;
+        for (int i = 0; i < count; ++i)
+            polygon << points[i];
+        shapes.append({polygon, m_transform, m_pen, m_brush});
+    }
+    void drawTextItem(const QPointF&, const QTextItem& item) override {
+        texts.append({item.text(), item.font(), m_pen.color()});
+    }
+    Type type() const override { return QPaintEngine::User; }
+
+    QVector<Text> texts;
+    QVector<Shape> shapes;
+
+private:
+    QPen m_pen;
+    QBrush m_brush;
+    QTransform m_transform;
+};
+
+class Recorder final : public QPaintDevice {
+public:
+    explicit Recorder(QSize size) : m_size(size) {}
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+    const QVector<Text>& texts() const { return m_engine.texts; }
+    const QVector<Shape>& shapes() const { return m_engine.shapes; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override {
+        switch (metric) {
+            case PdmWidth:
+                return m_size.width();
+            case PdmHeight:
+                return m_size.height();
+            case PdmWidthMM:
+                return m_size.width() * 254 / 960;
+            case PdmHeightMM:
+                return m_size.height() * 254 / 960;
+            case PdmNumColors:
+                return INT_MAX;
+            case PdmDepth:
+                return 32;
+            case PdmDpiX:
+            case PdmDpiY:
+            case PdmPhysicalDpiX:
+            case PdmPhysicalDpiY:
+                return 96;
+            case PdmDevicePixelRatio:
+                return 1;
+            case PdmDevicePixelRatioScaled:
+                return static_cast<int>(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// The texts drawn with a font of the given pixel size (-1: fonts sized in points).
+inline QStringList textsOfPixelSize(const Recorder& recorder, int pixelSize) {
+    QStringList result;
+    for (const Text& text : recorder.texts())
+        if (text.font.pixelSize() == pixelSize)
+            result << text.text;
+    return result;
+}
+
+// The direction of a device point seen from the dial's centre, in degrees clockwise from
+// straight down, 0 <= angle < 360: a round gauge's scale starts at the bottom left (45 by
+// default), passes the top at 180 and ends at the bottom right (315).
+inline double dialAngle(QPointF centre, QPointF point) {
+    const QPointF d = point - centre;
+    const double degrees = qRadiansToDegrees(qAtan2(-d.x(), d.y()));
+    return degrees < 0 ? degrees + 360 : degrees;
+}
+
+// The dial angles a shape's device points cover, from the smallest to the largest. For an arc
+// stroked along the scale these are its two ends: a curve's control points lie between them.
+inline QPair<double, double> dialSpan(QPointF centre, const Shape& shape) {
+    double from = 360;
+    double to = 0;
+    for (const QPointF& p : shape.devicePoints()) {
+        from = qMin(from, dialAngle(centre, p));
+        to = qMax(to, dialAngle(centre, p));
+    }
+    return {from, to};
+}
+
+// The mean of a shape's distinct device points. For the gauges' pointers, all symmetric about
+// their axis (a polygon with a vertex on the axis, a circle), it lies on the axis.
+inline QPointF centroid(const Shape& shape) {
+    QPolygonF distinct;
+    for (const QPointF& p : shape.devicePoints()) {
+        bool seen = false;
+        for (const QPointF& q : distinct)
+            seen = seen || QLineF(p, q).length() < 1e-6;
+        if (!seen)
+            distinct << p;
+    }
+    QPointF sum;
+    for (const QPointF& p : distinct)
+        sum += p;
+    return distinct.isEmpty() ? QPointF() : sum / distinct.size();
+}
+
+}  // namespace paintrecord
