@@ -10,6 +10,7 @@
 #include <QPaintDevice>
 #include <QPaintEngine>
 #include <QPainterPath>
+#include <QList>
 #include <QPair>
 #include <QPen>
 #include <QPolygonF>
@@ -19,6 +20,7 @@
 #include <QVector>
 #include <QtMath>
 
+#include <algorithm>
 #include <climits>
 
 namespace paintrecord {
@@ -164,6 +166,66 @@ inline QPointF centroid(const Shape& shape) {
     for (const QPointF& p : distinct)
         sum += p;
     return distinct.isEmpty() ? QPointF() : sum / distinct.size();
+}
+
+// The dial spans of the shapes `pick` accepts, sorted; spans of no length are left out, as an
+// arc of none may be drawn as a point or not at all.
+template <typename Pick>
+QList<QPair<double, double>> dialSpans(const Recorder& recorder, QPointF centre, Pick pick) {
+    QList<QPair<double, double>> spans;
+    for (const Shape& shape : recorder.shapes()) {
+        if (shape.points.isEmpty() || !pick(shape))
+            continue;
+        const QPair<double, double> span = dialSpan(centre, shape);
+        if (span.second - span.first >= 0.01)
+            spans << span;
+    }
+    std::sort(spans.begin(), spans.end());
+    return spans;
+}
+
+// The spans of a scale from `start` to `end` drawn in two pieces that meet at `split`; a piece
+// of no length is left out.
+inline QList<QPair<double, double>> splitScale(double start, double split, double end) {
+    QList<QPair<double, double>> spans;
+    if (split > start)
+        spans << qMakePair(start, split);
+    if (split < end)
+        spans << qMakePair(split, end);
+    return spans;
+}
+
+// True when both lists hold the same spans, to half a degree.
+inline bool sameSpans(const QList<QPair<double, double>>& a,
+                      const QList<QPair<double, double>>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (int i = 0; i < a.size(); ++i)
+        if (qAbs(a[i].first - b[i].first) >= 0.5 || qAbs(a[i].second - b[i].second) >= 0.5)
+            return false;
+    return true;
+}
+
+// Spans as text, for failure messages.
+inline QString spansText(const QList<QPair<double, double>>& spans) {
+    QString text;
+    for (const auto& span : spans)
+        text += QString(" %1..%2").arg(span.first).arg(span.second);
+    return text;
+}
+
+// The dial angles of a gauge's pointer: the middles of what is filled with `colour` away from
+// the centre discs, whose middles lie at the centre.
+inline QList<double> pointerAngles(const Recorder& recorder, QPointF centre, const QColor& colour) {
+    QList<double> angles;
+    for (const Shape& shape : recorder.shapes()) {
+        if (shape.brush.style() == Qt::NoBrush || shape.brush.color() != colour)
+            continue;
+        const QPointF middle = centroid(shape);
+        if (QLineF(centre, middle).length() >= 10)
+            angles << dialAngle(centre, middle);
+    }
+    return angles;
 }
 
 }  // namespace paintrecord

@@ -77,6 +77,12 @@ QList<int> commandsReceived(const WheelBase& base) {
     return commands;
 }
 
+// The six axis gauges X, Y, Z, RX, RY, RZ.
+QList<GaugeSimple*> axisGauges(const Ui::Widget& ui) {
+    return {ui.progressBar,   ui.progressBar_2, ui.progressBar_3,
+            ui.progressBar_4, ui.progressBar_5, ui.progressBar_6};
+}
+
 // Everything a decoder could change on the window, as text, for "nothing changed" checks.
 QStringList windowState(Widget& w) {
     QStringList state;
@@ -506,8 +512,7 @@ void TestConfiguratorDecoding::stateReportAxes() {
     auto w = openWindow(*base);
     QVERIFY(w);
     Ui::Widget* ui = w->form();
-    const QList<GaugeSimple*> gauges = {ui->progressBar,   ui->progressBar_2, ui->progressBar_3,
-                                        ui->progressBar_4, ui->progressBar_5, ui->progressBar_6};
+    const QList<GaugeSimple*> gauges = axisGauges(*ui);
     // From 2048 on every axis, so that every value must be set.
     QVERIFY(sendState(*w, *base,
                       input("01ff7f"
@@ -542,8 +547,7 @@ void TestConfiguratorDecoding::unplugDropsTheAxisGauges() {
     auto w = openWindow(*base);
     QVERIFY(w);
     Ui::Widget* ui = w->form();
-    const QList<GaugeSimple*> gauges = {ui->progressBar,   ui->progressBar_2, ui->progressBar_3,
-                                        ui->progressBar_4, ui->progressBar_5, ui->progressBar_6};
+    const QList<GaugeSimple*> gauges = axisGauges(*ui);
     const QByteArray report = input(
         "01ffff"
         "ffffffffffffffffff"
@@ -573,8 +577,7 @@ void TestConfiguratorDecoding::replugWithoutStateReportShowsNothing() {
     auto w = openWindow(*base);
     QVERIFY(w);
     Ui::Widget* ui = w->form();
-    const QList<GaugeSimple*> gauges = {ui->progressBar,   ui->progressBar_2, ui->progressBar_3,
-                                        ui->progressBar_4, ui->progressBar_5, ui->progressBar_6};
+    const QList<GaugeSimple*> gauges = axisGauges(*ui);
     QVERIFY(sendState(*w, *base,
                       input("01ffff"
                             "ffffffffffffffffff"

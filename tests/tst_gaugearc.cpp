@@ -43,8 +43,6 @@ private slots:
     void dialIsSquareAndCentred();
     void animationTestsBeforeStepping_data();
     void animationTestsBeforeStepping();
-    void nanRangeRefused_data();
-    void nanRangeRefused();
     void valueText_data();
     void valueText();
     void scaleNumbers_data();
@@ -94,6 +92,9 @@ void TestGaugeArc::refusedRangeChangesNothing_data() {
     QTest::addColumn<double>("maxValue");
     QTest::newRow("equal bounds") << 10.0 << 10.0;
     QTest::newRow("reversed bounds") << 20.0 << 10.0;
+    QTest::newRow("minimum not a number") << qQNaN() << 10.0;
+    QTest::newRow("maximum not a number") << -10.0 << qQNaN();
+    QTest::newRow("neither a number") << qQNaN() << qQNaN();
 }
 
 void TestGaugeArc::refusedRangeChangesNothing() {
@@ -108,6 +109,8 @@ void TestGaugeArc::refusedRangeChangesNothing() {
     // The single-bound setters keep the same invariant.
     gauge.setMinValue(100.0);
     gauge.setMaxValue(0.0);
+    gauge.setMinValue(qQNaN());
+    gauge.setMaxValue(qQNaN());
     QCOMPARE(gauge.getMinValue(), 0.0);
     QCOMPARE(gauge.getMaxValue(), 100.0);
 }
@@ -233,28 +236,6 @@ void TestGaugeArc::animationTestsBeforeStepping() {
     QCOMPARE(gauge.getValue(), target);
 }
 
-void TestGaugeArc::nanRangeRefused_data() {
-    QTest::addColumn<double>("minValue");
-    QTest::addColumn<double>("maxValue");
-    const double nan = qQNaN();
-    QTest::newRow("minimum not a number") << nan << 10.0;
-    QTest::newRow("maximum not a number") << -10.0 << nan;
-    QTest::newRow("neither a number") << nan << nan;
-}
-
-void TestGaugeArc::nanRangeRefused() {
-    QFETCH(double, minValue);
-    QFETCH(double, maxValue);
-    GaugeArc gauge;
-    gauge.setRange(minValue, maxValue);
-    QCOMPARE(gauge.getMinValue(), 0.0);
-    QCOMPARE(gauge.getMaxValue(), 100.0);
-    gauge.setMinValue(qQNaN());
-    gauge.setMaxValue(qQNaN());
-    QCOMPARE(gauge.getMinValue(), 0.0);
-    QCOMPARE(gauge.getMaxValue(), 100.0);
-}
-
 void TestGaugeArc::valueText_data() {
     QTest::addColumn<double>("minValue");
     QTest::addColumn<double>("maxValue");
@@ -341,18 +322,10 @@ void TestGaugeArc::pointerAngle() {
     gauge.setValue(value);
 
     const Drawn drawn(gauge);
-    int parts = 0;
-    for (const paintrecord::Shape& shape : drawn.recorder.shapes()) {
-        if (shape.brush.style() == Qt::NoBrush || shape.brush.color() != kAccent)
-            continue;
-        const QPointF middle = paintrecord::centroid(shape);
-        if (QLineF(drawn.centre, middle).length() < 10)
-            continue;  // a centre disc
-        ++parts;
-        const double drawnAngle = paintrecord::dialAngle(drawn.centre, middle);
+    const QList<double> angles = paintrecord::pointerAngles(drawn.recorder, drawn.centre, kAccent);
+    QVERIFY(!angles.isEmpty());
+    for (double drawnAngle : angles)
         QVERIFY2(qAbs(drawnAngle - angle) < 0.5, qPrintable(QString::number(drawnAngle)));
-    }
-    QVERIFY(parts >= 1);
 }
 
 void TestGaugeArc::scaleArcsSplitAtTheValue_data() {
@@ -378,37 +351,16 @@ void TestGaugeArc::scaleArcsSplitAtTheValue() {
 
     const Drawn drawn(gauge);
     const double scale = 261 / 200.0;
-    QMap<int, QList<QPair<double, double>>> pieces;  // by radius
-    for (const paintrecord::Shape& shape : drawn.recorder.shapes()) {
+    for (int radius : {80, 72}) {
         // The inner ring wears the same colour, one unit wide.
-        if (shape.pen.color() != arcColor || shape.pen.widthF() != 2 || shape.points.isEmpty())
-            continue;
-        const int radius =
-            qRound(QLineF(drawn.centre, shape.devicePoints().first()).length() / scale);
-        pieces[radius] << paintrecord::dialSpan(drawn.centre, shape);
-    }
-    QCOMPARE(pieces.keys(), (QList<int>{72, 80}));
-    // A piece of no length (the value at an end of the scale) may be left out.
-    QList<QPair<double, double>> expected;
-    if (split > 45)
-        expected << qMakePair(45.0, split);
-    if (split < 315)
-        expected << qMakePair(split, 315.0);
-    for (auto& arc : pieces) {
-        arc.erase(std::remove_if(arc.begin(), arc.end(),
-                                 [](const QPair<double, double>& piece) {
-                                     return piece.second - piece.first < 0.01;
-                                 }),
-                  arc.end());
-        std::sort(arc.begin(), arc.end());
-        QString spans;
-        for (const auto& piece : arc)
-            spans += QString(" %1..%2").arg(piece.first).arg(piece.second);
-        QVERIFY2(arc.size() == expected.size(), qPrintable(spans));
-        for (int i = 0; i < arc.size(); ++i) {
-            QVERIFY2(qAbs(arc[i].first - expected[i].first) < 0.5, qPrintable(spans));
-            QVERIFY2(qAbs(arc[i].second - expected[i].second) < 0.5, qPrintable(spans));
-        }
+        const auto spans = paintrecord::dialSpans(
+            drawn.recorder, drawn.centre, [&](const paintrecord::Shape& shape) {
+                const double at = QLineF(drawn.centre, shape.devicePoints().first()).length();
+                return shape.pen.color() == arcColor && shape.pen.widthF() == 2 &&
+                       qRound(at / scale) == radius;
+            });
+        QVERIFY2(paintrecord::sameSpans(spans, paintrecord::splitScale(45, split, 315)),
+                 qPrintable(QString("radius %1:").arg(radius) + paintrecord::spansText(spans)));
     }
 }
 

@@ -433,19 +433,11 @@ void TestGaugeSimple::pointerAngle() {
 
     paintrecord::Recorder recorder(gauge.size());
     gauge.render(&recorder);
-    const QPointF centre(231 / 2, 201 / 2);
-    int parts = 0;
-    for (const paintrecord::Shape& shape : recorder.shapes()) {
-        if (shape.brush.style() == Qt::NoBrush || shape.brush.color() != kAccent)
-            continue;
-        const QPointF middle = paintrecord::centroid(shape);
-        if (QLineF(centre, middle).length() < 10)
-            continue;  // a centre disc
-        ++parts;
-        const double drawnAngle = paintrecord::dialAngle(centre, middle);
+    const QList<double> angles =
+        paintrecord::pointerAngles(recorder, QPointF(231 / 2, 201 / 2), kAccent);
+    QVERIFY(!angles.isEmpty());
+    for (double drawnAngle : angles)
         QVERIFY2(qAbs(drawnAngle - angle) < 0.5, qPrintable(QString::number(drawnAngle)));
-    }
-    QVERIFY(parts >= 1);
 }
 
 void TestGaugeSimple::arcFillsUpToTheValue_data() {
@@ -473,29 +465,18 @@ void TestGaugeSimple::arcFillsUpToTheValue() {
     paintrecord::Recorder recorder(gauge.size());
     gauge.render(&recorder);
     const QPointF centre(231 / 2, 201 / 2);
-    QList<QPair<double, double>> used;
-    QList<QPair<double, double>> free;
-    for (const paintrecord::Shape& shape : recorder.shapes()) {
-        if (shape.pen.widthF() != 10 || shape.points.isEmpty())
-            continue;
-        const auto span = paintrecord::dialSpan(centre, shape);
-        // A piece of no length (the value at an end of the scale) may be drawn as a point.
-        if (span.second - span.first < 0.01)
-            continue;
-        if (shape.pen.color() == kAccent)
-            used << span;
-        else if (shape.pen.color() == freeColor)
-            free << span;
-    }
-    const auto near = [](const QList<QPair<double, double>>& pieces, double from, double to) {
-        return pieces.size() == 1 && qAbs(pieces[0].first - from) < 0.5 &&
-               qAbs(pieces[0].second - to) < 0.5;
+    const auto drawnIn = [&](const QColor& colour) {
+        return paintrecord::dialSpans(recorder, centre, [&](const paintrecord::Shape& shape) {
+            return shape.pen.widthF() == 10 && shape.pen.color() == colour;
+        });
     };
-    QString spans;
-    for (const auto& piece : used + free)
-        spans += QString(" %1..%2").arg(piece.first).arg(piece.second);
-    QVERIFY2(split > 45 ? near(used, 45, split) : used.isEmpty(), qPrintable(spans));
-    QVERIFY2(split < 315 ? near(free, split, 315) : free.isEmpty(), qPrintable(spans));
+    const auto used = drawnIn(kAccent);
+    const auto free = drawnIn(freeColor);
+    const auto scale = paintrecord::splitScale(45, split, 315);
+    QVERIFY2(paintrecord::sameSpans(used, scale.mid(0, split > 45 ? 1 : 0)),
+             qPrintable("used:" + paintrecord::spansText(used)));
+    QVERIFY2(paintrecord::sameSpans(free, scale.mid(split > 45 ? 1 : 0)),
+             qPrintable("free:" + paintrecord::spansText(free)));
 }
 
 QTEST_MAIN(TestGaugeSimple)
