@@ -14,6 +14,7 @@
 // and end).
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -91,8 +92,15 @@ void holdReturn(QWidget* window) {
     QObject::connect(repeat, &QTimer::timeout, [edit, repeat, sent, total, atEdit, atWindow] {
         if (*sent == total) {
             repeat->stop();
-            // Time for the last flash to end and its key to reach the window.
-            QTimer::singleShot(500, [sent, atEdit, atWindow] {
+            // Until the last flash has ended and its key reached the window (or it is clear
+            // that some key never will).
+            auto* done = new QTimer(repeat);
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            QObject::connect(done, &QTimer::timeout, [done, clock, sent, atEdit, atWindow] {
+                if (atWindow->count < *sent && clock->elapsed() < 20000)
+                    return;
+                done->stop();
                 say(QString("held: repeats=%1 delivered=%2 reached=%3 growth=%4")
                         .arg(*sent)
                         .arg(atEdit->count)
@@ -100,6 +108,7 @@ void holdReturn(QWidget* window) {
                         .arg(qulonglong(atEdit->firstDeepest - atEdit->deepest)));
                 QCoreApplication::quit();
             });
+            done->start(50);
             return;
         }
         ++*sent;
