@@ -70,7 +70,8 @@ void GaugeArc::updateValue() {
 }
 
 void GaugeArc::setRange(double minValue, double maxValue) {
-    if (minValue >= maxValue) {
+    // Written so that a bound that is not a number is refused too.
+    if (!(minValue < maxValue)) {
         return;
     }
     // The value is deliberately left alone, even outside the new range.
@@ -96,7 +97,8 @@ void GaugeArc::setMaxValue(double maxValue) {
 }
 
 void GaugeArc::setValue(double value) {
-    if (value < minValue || value > maxValue) {
+    // Refuses a value that is not a number as well: it has no int for valueChanged.
+    if (!(value >= minValue && value <= maxValue)) {
         return;
     }
     if (value == this->value) {

@@ -75,13 +75,15 @@ public slots:
     // Animation tick: tests for arrival before stepping, so it may end one step past the target.
     void updateValue();
 
-    // Refused (silently) unless minValue < maxValue; value is left as it is.
+    // Refused (silently) unless minValue < maxValue, so also when a bound is not a number;
+    // value is left as it is.
     void setRange(double minValue, double maxValue);
     void setRange(int minValue, int maxValue);
     void setMinValue(double minValue);
     void setMaxValue(double maxValue);
 
-    // Ignored outside [minValue, maxValue] and when equal to the stored value.
+    // Ignored outside [minValue, maxValue], when not a number and when equal to the stored
+    // value.
     void setValue(double value);
     void setValue(int value);
 

@@ -22,6 +22,7 @@
 #include "hid/devicelink.h"
 #include "hid/wheelprotocol.h"
 #include "inifile.h"
+#include "roundcircle.h"
 #include "txtfile.h"
 #include "ui_widget.h"
 #include "hid/usbevent.h"
@@ -277,6 +278,12 @@ void Widget::slot_CloseUSBthread() {
         lamp->setStyleSheet(kButtonLampGrey);
     for (QLabel* lamp : statusLampList)
         lamp->setStyleSheet(kButtonLampGrey);
+    // A reset the base can no longer acknowledge.
+    ui->Factory_wait->hide();
+    // The last state is the old link's: decoded again after the next plug, it would show
+    // buttons released long ago as pressed. Reports of the old link still on their way go too.
+    lastStateReport.clear();
+    QCoreApplication::removePostedEvents(this, USBEvent::EventType);
     if (reader)
         reader->StopOrStart(deviceFound);
 }

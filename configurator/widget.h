@@ -105,6 +105,8 @@ public slots:
 
     // Parameter model and send scheduling.
     void ProgressToLinedata();
+    // A 200 ms red border on the line edit that sent returnPressed, processing events
+    // meanwhile; a Return in that edit while its flash runs starts no second one.
     void Slot_SetLabelStyle();
     void ListOfSliderAndLine();
     void SetSomeWidgetPower(bool blPower, int nnumber);
@@ -128,17 +130,14 @@ public slots:
     void Slit_InitcbReadFile();
     void Slot_ReadFileCombined();
     int slot_GameModelServoOrSteper(QString Dir, QString fileName);
-    // --- profiles: further slots ---
 
     // Language texts.
     void Get_LacaelLanuage(int language);
     void on_comboBox_activated(int index);
     void SetWidgetLanguage(int index);
-    // --- language: further slots ---
 
     // Run-time look and edition; always 0.
     int Slot_FilterVersionColtrol(int Language);
-    // --- theme: further slots ---
 
     // Window.
     void Slot_CloseApplication();
@@ -212,13 +211,10 @@ private:
     void decodeModesReply(const QByteArray& reply);
     void decodeFactoryResetReply(const QByteArray& reply);
     void decodeVersionReply(const QByteArray& reply);
-    // --- profiles: private helpers ---
     // The profile folder: "ini" beside the program.
     QString profileFolder() const;
     // The value of group/key in the profile at path; "" when the key or the file is missing.
     QString readProfileValue(const QString& path, const QString& group, const QString& key) const;
-    // --- language: private helpers ---
-    // --- theme: private helpers ---
 
     Ui::Widget* ui = nullptr;
     TxtFile* txtFile = nullptr;
@@ -269,14 +265,13 @@ private:
     bool machinerySendArmed = false;
     bool gamesSendArmed = false;
     bool filterSendEnabled = false;
+    // Line edits whose Return flash is running.
+    QList<QLineEdit*> flashingEdits;
 
     QString profilePath;
     // Profiles.
     int lastProfileIndex = 0;  // an int: a list of more than 256 profiles must still revert right
     bool profileListRefilling = false;
-    // --- profiles: further members ---
-    // --- language: further members ---
-    // --- theme: further members ---
 
     // Ordered control lists.
     QList<QSlider*> machinerySliderList;

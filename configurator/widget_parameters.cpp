@@ -248,14 +248,27 @@ void Widget::onGameEdit(int index, const QString& text) {
 
 void Widget::Slot_SetLabelStyle() {
     auto* edit = qobject_cast<QLineEdit*>(sender());
-    if (!edit)
+    // A held Return repeats while the flash processes events; a flash per repeat would nest
+    // one in another without end until the stack overflows. The repeat's key still travels on
+    // to the window.
+    if (!edit || flashingEdits.contains(edit))
         return;
+    flashingEdits.append(edit);
     edit->setStyleSheet(kFlashSheet);
+    // The window stays live meanwhile. Waiting for events, with a timer to wake us at the end,
+    // instead of polling keeps the flash from spinning a core.
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() <= 199)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QTimer wake;
+    wake.setSingleShot(true);
+    wake.setTimerType(Qt::PreciseTimer);
+    while (clock.elapsed() <= 199) {
+        if (!wake.isActive())
+            wake.start(int(qMax<qint64>(1, 200 - clock.elapsed())));
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    }
     edit->setStyleSheet(kNormalSheet);
+    flashingEdits.removeOne(edit);
 }
 
 void Widget::Slot_SengDataFromkeyPressEvent() {

@@ -10,12 +10,19 @@
 // Options: --plug-base (a wheel base present at start), --record FILE (its feature reports),
 // --minimize (minimise the window once shown), --escape-after MS (press Escape in the window),
 // --grab FOLDER (save each page as page<N>.png there and the help dialog as help.png, then end),
-// --captions (a second after start, the captions of each page and of the help dialog, then end).
+// --captions (a second after start, the captions of each page and of the help dialog, then end),
+// --hold-return SECONDS (hold Return in a parameter line edit, repeating at 30 Hz as a keyboard
+// does, then report
+//   held: repeats=<sent> delivered=<to the edit> reached=<the window> growth=<bytes>
+// where growth is how much deeper the stack was for the deepest repeat than for the first ten,
+// and end).
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QStackedWidget>
 #include <QTimer>
@@ -38,6 +45,7 @@ QString g_grabFolder;
 bool g_captions = false;
 bool g_plugBase = false;
 QString g_recordFile;
+int g_holdReturnSeconds = 0;
 
 void say(const QString& line) {
     std::fputs(qPrintable(line + "\n"), stdout);
@@ -60,6 +68,74 @@ void look(QWidget* window, const QString& name) {
         for (const captions::Caption& caption : captions::visibleCaptions(window))
             say(captions::describe(caption));
     }
+}
+
+// Counts the Return presses delivered to an object and notes how deep the stack was.
+class ReturnDepth final : public QObject {
+public:
+    using QObject::QObject;
+    int count = 0;
+    quintptr firstDeepest = ~quintptr(0);
+    quintptr deepest = ~quintptr(0);
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Return) {
+            volatile char here = 0;
+            const auto at = quintptr(&here);
+            ++count;
+            // The stack grows downward: a lower address is deeper.
+            if (count <= 10)
+                firstDeepest = qMin(firstDeepest, at);
+            deepest = qMin(deepest, at);
+        }
+        return false;
+    }
+};
+
+void holdReturn(QWidget* window) {
+    auto* edit = window->findChild<QLineEdit*>("lineJump");
+    auto* atEdit = new ReturnDepth(window);
+    auto* atWindow = new ReturnDepth(window);
+    edit->installEventFilter(atEdit);
+    window->installEventFilter(atWindow);
+    // A value typed in, so that Return flashes the edit and sends it.
+    edit->setFocus();
+    edit->setText("75");
+    auto* repeat = new QTimer(window);
+    repeat->setTimerType(Qt::PreciseTimer);
+    auto sent = std::make_shared<int>(0);
+    const int total = g_holdReturnSeconds * 30;
+    QObject::connect(repeat, &QTimer::timeout, [edit, repeat, sent, total, atEdit, atWindow] {
+        if (*sent == total) {
+            repeat->stop();
+            // Until the last flash has ended and its key reached the window (or it is clear
+            // that some key never will).
+            auto* done = new QTimer(repeat);
+            auto clock = std::make_shared<QElapsedTimer>();
+            clock->start();
+            QObject::connect(done, &QTimer::timeout, [done, clock, sent, atEdit, atWindow] {
+                if (atWindow->count < *sent && clock->elapsed() < 20000)
+                    return;
+                done->stop();
+                say(QString("held: repeats=%1 delivered=%2 reached=%3 growth=%4")
+                        .arg(*sent)
+                        .arg(atEdit->count)
+                        .arg(atWindow->count)
+                        .arg(qulonglong(atEdit->firstDeepest - atEdit->deepest)));
+                QCoreApplication::quit();
+            });
+            done->start(50);
+            return;
+        }
+        ++*sent;
+        // Posted, as the window system's repeats are queued: a timer is never fired again
+        // inside its own timeout, while a key press is delivered inside any event processing.
+        QCoreApplication::postEvent(
+            edit, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, "\r", true));
+    });
+    repeat->start(33);
 }
 
 void afterStart() {
@@ -98,6 +174,8 @@ void afterStart() {
             QApplication::sendEvent(app->activationWindow(), &escape);
         });
     }
+    if (g_holdReturnSeconds > 0)
+        QTimer::singleShot(300, [app] { holdReturn(app->activationWindow()); });
     if (g_minimize && app->activationWindow())
         app->activationWindow()->showMinimized();
     QObject::connect(app, &SingleApplication::messageReceived, [app](const QString& message) {
@@ -141,6 +219,8 @@ int main(int argc, char** argv) {
             g_captions = true;
         else if (arg == "--escape-after" && i + 1 < argc)
             g_escapeAfterMs = QByteArray(argv[++i]).toInt();
+        else if (arg == "--hold-return" && i + 1 < argc)
+            g_holdReturnSeconds = QByteArray(argv[++i]).toInt();
         else if (arg == "--record" && i + 1 < argc)
             g_recordFile = QString::fromLocal8Bit(argv[++i]);
     }

@@ -77,6 +77,12 @@ QList<int> commandsReceived(const WheelBase& base) {
     return commands;
 }
 
+// The six axis gauges X, Y, Z, RX, RY, RZ.
+QList<GaugeSimple*> axisGauges(const Ui::Widget& ui) {
+    return {ui.progressBar,   ui.progressBar_2, ui.progressBar_3,
+            ui.progressBar_4, ui.progressBar_5, ui.progressBar_6};
+}
+
 // Everything a decoder could change on the window, as text, for "nothing changed" checks.
 QStringList windowState(Widget& w) {
     QStringList state;
@@ -133,6 +139,8 @@ private slots:
     void stateReportAxes();
     void stateReportWithoutSteeringAngleLeavesGaugeAtZero();
     void unplugDropsTheAxisGauges();
+    void replugWithoutStateReportShowsNothing();
+    void stateReportOnItsWayWhenTheLinkClosesIsDropped();
 
     void settingsReplyIsShownAndNotSentBack_data();
     void settingsReplyIsShownAndNotSentBack();
@@ -147,6 +155,8 @@ private slots:
 
     void factoryResetEndToEnd_data();
     void factoryResetEndToEnd();
+    void linkClosingDuringFactoryResetHidesTheDisc_data();
+    void linkClosingDuringFactoryResetHidesTheDisc();
 
     void badInputNeverCrashes();
 
@@ -502,8 +512,7 @@ void TestConfiguratorDecoding::stateReportAxes() {
     auto w = openWindow(*base);
     QVERIFY(w);
     Ui::Widget* ui = w->form();
-    const QList<GaugeSimple*> gauges = {ui->progressBar,   ui->progressBar_2, ui->progressBar_3,
-                                        ui->progressBar_4, ui->progressBar_5, ui->progressBar_6};
+    const QList<GaugeSimple*> gauges = axisGauges(*ui);
     // From 2048 on every axis, so that every value must be set.
     QVERIFY(sendState(*w, *base,
                       input("01ff7f"
@@ -538,8 +547,7 @@ void TestConfiguratorDecoding::unplugDropsTheAxisGauges() {
     auto w = openWindow(*base);
     QVERIFY(w);
     Ui::Widget* ui = w->form();
-    const QList<GaugeSimple*> gauges = {ui->progressBar,   ui->progressBar_2, ui->progressBar_3,
-                                        ui->progressBar_4, ui->progressBar_5, ui->progressBar_6};
+    const QList<GaugeSimple*> gauges = axisGauges(*ui);
     const QByteArray report = input(
         "01ffff"
         "ffffffffffffffffff"
@@ -560,6 +568,60 @@ void TestConfiguratorDecoding::unplugDropsTheAxisGauges() {
     QTest::qWait(150);
     for (GaugeSimple* gauge : gauges)
         QCOMPARE(gauge->getValue(), 0.0);
+}
+
+// Buttons held and axes deflected when the base was unplugged; plugged in again, it sends no
+// state report: nothing of the old state may come back.
+void TestConfiguratorDecoding::replugWithoutStateReportShowsNothing() {
+    auto base = plugBase();
+    auto w = openWindow(*base);
+    QVERIFY(w);
+    Ui::Widget* ui = w->form();
+    const QList<GaugeSimple*> gauges = axisGauges(*ui);
+    QVERIFY(sendState(*w, *base,
+                      input("01ffff"
+                            "ffffffffffffffffff"
+                            "ffffffffffffffff")));
+    for (GaugeSimple* gauge : gauges)
+        QTRY_COMPARE(gauge->getValue(), 4095.0);
+    for (QLabel* lamp : w->buttonLamps())
+        QTRY_COMPARE(lamp->styleSheet(), kButtonOn);
+
+    m_bus->bus().unplug(base);
+    QTRY_VERIFY(!w->isDeviceFound());
+    QVERIFY(w->latestStateReport().isEmpty());
+
+    m_bus->bus().plug(base);
+    QTRY_VERIFY(w->isDeviceFound());
+    QTRY_COMPARE(base->openReadHandles(), 1);
+    QVERIFY(w->stateDecodeTimer()->isActive());
+    // Several state ticks of the new link.
+    QSignalSpy ticks(w->stateDecodeTimer(), &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 4);
+
+    QCOMPARE(w->buttonLamps().size(), 64);
+    for (QLabel* lamp : w->buttonLamps())
+        QCOMPARE(lamp->styleSheet(), kButtonOff);
+    for (GaugeSimple* gauge : gauges)
+        QCOMPARE(gauge->getValue(), 0.0);
+    QVERIFY(w->latestStateReport().isEmpty());
+}
+
+// A report the old link's reader posted just before the link closed reaches the window after
+// it: it is not kept either.
+void TestConfiguratorDecoding::stateReportOnItsWayWhenTheLinkClosesIsDropped() {
+    auto base = plugBase();
+    auto w = openWindow(*base);
+    QVERIFY(w);
+    QCoreApplication::postEvent(w.get(), new USBEvent(input("01ffff"
+                                                            "ffffffffffffffffff"
+                                                            "ffffffffffffffff")));
+    w->slot_CloseUSBthread();
+    QCoreApplication::processEvents();
+    QTest::qWait(50);
+    QVERIFY(w->latestStateReport().isEmpty());
+    for (QLabel* lamp : w->buttonLamps())
+        QCOMPARE(lamp->styleSheet(), kButtonOff);
 }
 
 // --- Replies ---------------------------------------------------------------------------------
@@ -894,6 +956,36 @@ void TestConfiguratorDecoding::factoryResetEndToEnd() {
     // Nothing decoded is sent back, even after the send timers' ticks.
     QTest::qWait(1100);
     QCOMPARE(commandsReceived(*base), (QList<int>{proto::CmdFactoryReset, proto::CmdReadOrSave}));
+}
+
+void TestConfiguratorDecoding::linkClosingDuringFactoryResetHidesTheDisc_data() {
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("base unplugged before its acknowledgement") << true;
+    QTest::newRow("firmware refused before the acknowledgement") << false;
+}
+
+void TestConfiguratorDecoding::linkClosingDuringFactoryResetHidesTheDisc() {
+    QFETCH(bool, unplug);
+    auto base = plugBase();
+    base->setResetAnswer(WheelBase::ResetAnswer::Withhold);
+    auto w = openWindow(*base);
+    QVERIFY(w);
+    RoundCircle* disc = w->form()->Factory_wait;
+
+    w->form()->tbt_original_state->click();
+    QTRY_COMPARE(base->factoryResets(), 1);
+    QVERIFY(!disc->isHidden());
+    QTest::qWait(150);
+    QVERIFY(!disc->isHidden());
+
+    if (unplug) {
+        m_bus->bus().unplug(base);
+    } else {
+        base->setFirmwareVersion(4999);
+        QCOMPARE(base->sendInput(base->reply(proto::CmdVersion)), 1);
+    }
+    QTRY_VERIFY(!w->isDeviceFound());
+    QVERIFY(disc->isHidden());
 }
 
 // --- Bad input -------------------------------------------------------------------------------

@@ -460,6 +460,9 @@ void TestConfiguratorLink::inputReportsAreFiled() {
     auto base = plugBase();
     Widget w;
     w.replyDecodeTimer()->stop();
+    // A decoding pass would clear the pending flag it checks; the 100 ms timer may fire (a
+    // little early at that) before the checks. Filing does not depend on the interval.
+    w.replyDecodeTimer()->setInterval(60000);
     QTRY_COMPARE(base->openReadHandles(), 1);
     base->sendInput(report);
     if (startsReplyTimer)

@@ -75,6 +75,8 @@ private slots:
     void nonNumberCountsAsZero_data();
     void nonNumberCountsAsZero();
     void incompleteInputGetsNoFlash();
+    void flashEndsInTheSend();
+    void returnDuringFlashStartsNoSecondOne();
     void helpButtonsShareOneDialog();
 
 private:
@@ -391,6 +393,64 @@ void TestConfiguratorParameters::incompleteInputGetsNoFlash() {
     pressReturn(edit);
     QCOMPARE(edit->styleSheet(), formSheet);
     // The key still reached the window: both unarmed groups went out at once.
+    QCOMPARE(withCommand(*m_base, 0x01).size(), 1);
+    QCOMPARE(withCommand(*m_base, 0x02).size(), 1);
+}
+
+void TestConfiguratorParameters::flashEndsInTheSend() {
+    showWindow();
+    Ui::Widget* ui = m_window->form();
+    QLineEdit* edit = ui->lineJump;
+    const QString formSheet = edit->styleSheet();
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "75");
+    QString sheetDuringFlash;
+    QTimer::singleShot(50, [&] { sheetDuringFlash = edit->styleSheet(); });
+
+    const qint64 pressed = nowNs();
+    pressReturn(edit);
+
+    QVERIFY(sheetDuringFlash.startsWith("QLineEdit{border:3px rgb(255,0,0);"));
+    QVERIFY(edit->styleSheet() != formSheet);
+    QVERIFY(edit->styleSheet().startsWith("QLineEdit{border:1px rgb(124,124,124);"));
+    // The key went on to the window once the flash had run its 200 ms.
+    const Records sent = withCommand(*m_base, 0x01);
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(quint8(sent.first().bytes[7]), quint8(75));
+    const double afterMs = double(sent.first().timeNs - pressed) / 1e6;
+    QVERIFY2(afterMs > 199, qPrintable(QString::number(afterMs)));
+}
+
+// A second Return while the edit flashes (a held key repeats so) runs inside the flash: it
+// starts no flash of its own, which would end with the normal sheet before returning, and
+// its key still reaches the window at once.
+void TestConfiguratorParameters::returnDuringFlashStartsNoSecondOne() {
+    showWindow();
+    Ui::Widget* ui = m_window->form();
+    QLineEdit* edit = ui->lineJump;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, "75");
+    ui->lineGamesJump->setText("120");
+    int reportsBeforeSecond = -1;
+    int reportsAfterSecond = -1;
+    QString sheetAfterSecond;
+    QTimer::singleShot(50, [&] {
+        reportsBeforeSecond = m_base->featureReportCount();
+        pressReturn(edit);
+        reportsAfterSecond = m_base->featureReportCount();
+        sheetAfterSecond = edit->styleSheet();
+    });
+
+    pressReturn(edit);
+
+    QCOMPARE(reportsBeforeSecond, 0);
+    QVERIFY2(sheetAfterSecond.startsWith("QLineEdit{border:3px rgb(255,0,0);"),
+             qPrintable(sheetAfterSecond));
+    QCOMPARE(reportsAfterSecond, 2);
+    // The first press's key then finds both groups sent.
+    QVERIFY(edit->styleSheet().startsWith("QLineEdit{border:1px rgb(124,124,124);"));
     QCOMPARE(withCommand(*m_base, 0x01).size(), 1);
     QCOMPARE(withCommand(*m_base, 0x02).size(), 1);
 }

@@ -2,6 +2,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -26,9 +27,12 @@ private slots:
     void secondStartShowsNoticeAndRaisesFirst();
     void killedPrimaryDoesNotBlockNextStart();
     void startWithBaseReadsItAndEscapeEndsNormally();
+    void heldReturnLivesOnASmallStack();
 
 private:
-    std::unique_ptr<QProcess> start(const QString& language, const QStringList& args = {});
+    // Starts the host; with stackKiB above 0 its stack is limited to that many KiB.
+    std::unique_ptr<QProcess> start(const QString& language, const QStringList& args = {},
+                                    int stackKiB = 0);
 
     std::unique_ptr<QTemporaryDir> m_runtime;
     std::vector<std::unique_ptr<QProcess>> m_started;
@@ -55,7 +59,7 @@ void TestConfiguratorProcess::cleanup() {
 }
 
 std::unique_ptr<QProcess> TestConfiguratorProcess::start(const QString& language,
-                                                         const QStringList& args) {
+                                                         const QStringList& args, int stackKiB) {
     auto process = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_RUNTIME_DIR", m_runtime->path());
@@ -66,7 +70,13 @@ std::unique_ptr<QProcess> TestConfiguratorProcess::start(const QString& language
     env.insert("LANGUAGE", language);
     process->setProcessEnvironment(env);
     process->setProcessChannelMode(QProcess::SeparateChannels);
-    process->start(kHost, args);
+    if (stackKiB > 0)
+        process->start(
+            "/bin/sh",
+            QStringList{"-c", QString("ulimit -s %1 && exec \"$0\" \"$@\"").arg(stackKiB), kHost} +
+                args);
+    else
+        process->start(kHost, args);
     return process;
 }
 
@@ -131,6 +141,34 @@ void TestConfiguratorProcess::startWithBaseReadsItAndEscapeEndsNormally() {
     expected[1] = char(0x03);
     expected[2] = char(0x01);
     QCOMPARE(reports.first().bytes, expected);
+    m_started.push_back(std::move(process));
+}
+
+// Return held in a parameter line edit for four seconds of 30 Hz repeats. The stack is limited
+// to 192 KiB, about twice what the program needs; a flash nested in the previous one at every
+// repeat took about 2 KiB more each time and overflowed it within three seconds.
+void TestConfiguratorProcess::heldReturnLivesOnASmallStack() {
+    const QString record = m_runtime->filePath("reports.txt");
+    auto process =
+        start("en_US.UTF-8", {"--plug-base", "--record", record, "--hold-return", "4"}, 192);
+    QVERIFY(process->waitForFinished(120000));
+    const QString out = QString::fromUtf8(process->readAllStandardOutput());
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+
+    // Every repeat reached the edit and then the window, and none went in deeper than the first.
+    const QRegularExpression held("held: repeats=120 delivered=120 reached=120 growth=(\\d+)");
+    const QRegularExpressionMatch match = held.match(out);
+    QVERIFY2(match.hasMatch(), qPrintable(out));
+    QVERIFY2(match.captured(1).toLongLong() < 16 * 1024, qPrintable(out));
+
+    // The typed value went out, once: the later repeats find the group already sent.
+    QList<QByteArray> sent;
+    for (const auto& report : hid::SimulatedDevice::readRecordFile(record))
+        sent << report.bytes.left(2).toHex();
+    QCOMPARE(sent, (QList<QByteArray>{"8003", "8001", "8002"}));
+    const auto reports = hid::SimulatedDevice::readRecordFile(record);
+    QCOMPARE(quint8(reports.at(1).bytes.at(7)), quint8(75));
     m_started.push_back(std::move(process));
 }
 

@@ -82,7 +82,7 @@ private slots:
     void informationPage();
 
     void formHidesNothing();
-    void retranslateGivesTheSameTexts();
+    void retranslateRestoresEveryText();
 
     void snapshot();
 };
@@ -554,26 +554,75 @@ void TestForm::formHidesNothing() {
     }
 }
 
-void TestForm::retranslateGivesTheSameTexts() {
-    Form f;
-    auto texts = [&f] {
-        QStringList out{f.host.windowTitle()};
-        for (QWidget* w : f.host.findChildren<QWidget*>()) {
-            if (auto* l = qobject_cast<QLabel*>(w))
-                out << l->text();
-            else if (auto* b = qobject_cast<QAbstractButton*>(w))
-                out << b->text();
-            else if (auto* e = qobject_cast<QLineEdit*>(w))
-                out << e->text() << e->placeholderText();
-            else if (auto* c = qobject_cast<QComboBox*>(w))
-                for (int i = 0; i < c->count(); ++i)
-                    out << c->itemText(i);
+namespace {
+
+// Every text of the form, each after its object's name: window title, captions, line-edit
+// texts and placeholders, combo items, and the "title" properties its text set-up writes on the
+// axis gauges.
+QStringList formTexts(QWidget& host) {
+    QStringList out{"window: " + host.windowTitle()};
+    for (QWidget* w : host.findChildren<QWidget*>()) {
+        const QString name = w->objectName() + ": ";
+        if (auto* l = qobject_cast<QLabel*>(w))
+            out << name + l->text();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            out << name + b->text();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            out << name + e->text() << name + e->placeholderText();
+        else if (auto* c = qobject_cast<QComboBox*>(w))
+            for (int i = 0; i < c->count(); ++i)
+                out << name + c->itemText(i);
+        if (w->property("title").isValid())
+            out << name + w->property("title").toString();
+    }
+    return out;
+}
+
+// Writes "x" over every text formTexts reads.
+void overwriteTexts(QWidget& host) {
+    host.setWindowTitle("x");
+    for (QWidget* w : host.findChildren<QWidget*>()) {
+        if (auto* l = qobject_cast<QLabel*>(w)) {
+            l->setText("x");
+        } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+            b->setText("x");
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            e->setText("x");
+            e->setPlaceholderText("x");
+        } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < c->count(); ++i)
+                c->setItemText(i, "x");
         }
-        return out;
-    };
-    const QStringList first = texts();
+        if (w->property("title").isValid())
+            w->setProperty("title", "x");
+    }
+}
+
+}  // namespace
+
+// The window sets the form's texts a second time after installing its translator: that pass
+// must give back every text setupUi shows, whatever was written in between. A text that setupUi
+// sets outside retranslateUi (one marked untranslatable, say) would stay overwritten. Texts the
+// form leaves empty are not the form's to restore.
+void TestForm::retranslateRestoresEveryText() {
+    Form f;
+    const QStringList afterSetup = formTexts(f.host);
+
+    overwriteTexts(f.host);
+    for (const QString& text : formTexts(f.host))
+        QVERIFY2(text.endsWith(": x"), qPrintable(text));
+
     f.ui.retranslateUi(&f.host);
-    QCOMPARE(texts(), first);
+    const QStringList afterRetranslate = formTexts(f.host);
+    QCOMPARE(afterRetranslate.size(), afterSetup.size());
+    int restored = 0;
+    for (int i = 0; i < afterSetup.size(); ++i) {
+        if (afterSetup[i].endsWith(": "))
+            continue;
+        QCOMPARE(afterRetranslate[i], afterSetup[i]);
+        ++restored;
+    }
+    QVERIFY2(restored > 200, qPrintable(QString::number(restored)));
     QCOMPARE(f.host.windowTitle(), QStringLiteral("Torvake"));
 }
 

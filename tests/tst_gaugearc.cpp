@@ -4,6 +4,30 @@
 #include <QtTest>
 
 #include "gaugearc.h"
+#include "paintrecorder.h"
+
+namespace {
+
+const QColor kAccent(46, 189, 231);
+// The value text's font; the scale numbers are sized in points.
+constexpr int kValuePixels = 35;
+
+// A gauge of 381 x 261, so that the dial is scaled (by 1.305) and centred off the origin.
+struct Drawn {
+    QPointF centre;
+    paintrecord::Recorder recorder;
+    explicit Drawn(GaugeArc& gauge)
+        : centre(gauge.width() / 2, gauge.height() / 2), recorder(gauge.size()) {
+        gauge.render(&recorder);
+    }
+};
+
+void setUp(GaugeArc& gauge, double minValue, double maxValue) {
+    gauge.resize(381, 261);
+    gauge.setRange(minValue, maxValue);
+}
+
+}  // namespace
 
 class TestGaugeArc : public QObject {
     Q_OBJECT
@@ -19,6 +43,14 @@ private slots:
     void dialIsSquareAndCentred();
     void animationTestsBeforeStepping_data();
     void animationTestsBeforeStepping();
+    void valueText_data();
+    void valueText();
+    void scaleNumbers_data();
+    void scaleNumbers();
+    void pointerAngle_data();
+    void pointerAngle();
+    void scaleArcsSplitAtTheValue_data();
+    void scaleArcsSplitAtTheValue();
 };
 
 void TestGaugeArc::refusedValueChangesNothing_data() {
@@ -26,6 +58,7 @@ void TestGaugeArc::refusedValueChangesNothing_data() {
     QTest::newRow("above the scale end") << 200.0;
     QTest::newRow("below the scale start") << -0.5;
     QTest::newRow("equal to the current value") << 40.0;
+    QTest::newRow("not a number") << qQNaN();
 }
 
 void TestGaugeArc::refusedValueChangesNothing() {
@@ -59,6 +92,9 @@ void TestGaugeArc::refusedRangeChangesNothing_data() {
     QTest::addColumn<double>("maxValue");
     QTest::newRow("equal bounds") << 10.0 << 10.0;
     QTest::newRow("reversed bounds") << 20.0 << 10.0;
+    QTest::newRow("minimum not a number") << qQNaN() << 10.0;
+    QTest::newRow("maximum not a number") << -10.0 << qQNaN();
+    QTest::newRow("neither a number") << qQNaN() << qQNaN();
 }
 
 void TestGaugeArc::refusedRangeChangesNothing() {
@@ -73,6 +109,8 @@ void TestGaugeArc::refusedRangeChangesNothing() {
     // The single-bound setters keep the same invariant.
     gauge.setMinValue(100.0);
     gauge.setMaxValue(0.0);
+    gauge.setMinValue(qQNaN());
+    gauge.setMaxValue(qQNaN());
     QCOMPARE(gauge.getMinValue(), 0.0);
     QCOMPARE(gauge.getMaxValue(), 100.0);
 }
@@ -196,6 +234,134 @@ void TestGaugeArc::animationTestsBeforeStepping() {
     QVERIFY(!timer->isActive());
     QCOMPARE(gauge.getCurrentValue(), finalValue);
     QCOMPARE(gauge.getValue(), target);
+}
+
+void TestGaugeArc::valueText_data() {
+    QTest::addColumn<double>("minValue");
+    QTest::addColumn<double>("maxValue");
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("-12.7 rounds to -13 without decimals") << -450.0 << 450.0 << 0 << -12.7 << "-13";
+    QTest::newRow("-12.7 with two decimals") << -450.0 << 450.0 << 2 << -12.7 << "-12.70";
+    QTest::newRow("a whole number with two decimals") << 0.0 << 100.0 << 2 << 40.0 << "40.00";
+    QTest::newRow("rounding carries into the units") << 0.0 << 100.0 << 2 << 0.996 << "1.00";
+    QTest::newRow("a wheel position without decimals") << -540.0 << 540.0 << 0 << 270.0 << "270";
+    QTest::newRow("the start value") << -450.0 << 450.0 << 0 << 0.0 << "0";
+}
+
+void TestGaugeArc::valueText() {
+    QFETCH(double, minValue);
+    QFETCH(double, maxValue);
+    QFETCH(int, precision);
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    GaugeArc gauge;
+    setUp(gauge, minValue, maxValue);
+    gauge.setPrecision(precision);
+    gauge.setValue(value);
+
+    const Drawn drawn(gauge);
+    QCOMPARE(paintrecord::textsOfPixelSize(drawn.recorder, kValuePixels), QStringList{text});
+}
+
+void TestGaugeArc::scaleNumbers_data() {
+    QTest::addColumn<int>("precision");
+    QTest::addColumn<QStringList>("numbers");
+    QTest::newRow("no decimals") << 0 << QStringList{"-450", "-360", "-270", "-180", "-90", "0",
+                                                     "90",   "180",  "270",  "360",  "450"};
+    QTest::newRow("two decimals") << 2 << QStringList{"-450.00", "-360.00", "-270.00", "-180.00",
+                                                      "-90.00",  "0.00",    "90.00",   "180.00",
+                                                      "270.00",  "360.00",  "450.00"};
+}
+
+void TestGaugeArc::scaleNumbers() {
+    QFETCH(int, precision);
+    QFETCH(QStringList, numbers);
+    GaugeArc gauge;
+    setUp(gauge, -450, 450);
+    gauge.setPrecision(precision);
+
+    const Drawn drawn(gauge);
+    QCOMPARE(paintrecord::textsOfPixelSize(drawn.recorder, -1), numbers);
+}
+
+void TestGaugeArc::pointerAngle_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("startAngle");
+    QTest::addColumn<int>("endAngle");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("angle");  // degrees clockwise from straight down
+    // Range -450 .. 450.
+    const int indicator = GaugeArc::PointerStyle_Indicator;
+    QTest::newRow("scale start points bottom left") << indicator << 45 << 45 << -450.0 << 45.0;
+    QTest::newRow("middle points up") << indicator << 45 << 45 << 0.0 << 180.0;
+    QTest::newRow("scale end points bottom right") << indicator << 45 << 45 << 450.0 << 315.0;
+    QTest::newRow("a quarter in") << indicator << 45 << 45 << -225.0 << 112.5;
+    QTest::newRow("other start and end angles") << indicator << 30 << 60 << 450.0 << 300.0;
+    QTest::newRow("circle pointer")
+        << int(GaugeArc::PointerStyle_Circle) << 45 << 45 << 225.0 << 247.5;
+    QTest::newRow("indicator with a line")
+        << int(GaugeArc::PointerStyle_IndicatorR) << 45 << 45 << 225.0 << 247.5;
+    QTest::newRow("triangle pointer")
+        << int(GaugeArc::PointerStyle_Triangle) << 45 << 45 << 225.0 << 247.5;
+}
+
+// The pointer is what is drawn in the accent colour away from the centre discs.
+void TestGaugeArc::pointerAngle() {
+    QFETCH(int, style);
+    QFETCH(int, startAngle);
+    QFETCH(int, endAngle);
+    QFETCH(double, value);
+    QFETCH(double, angle);
+    GaugeArc gauge;
+    setUp(gauge, -450, 450);
+    gauge.setPointerStyle(GaugeArc::PointerStyle(style));
+    gauge.setStartAngle(startAngle);
+    gauge.setEndAngle(endAngle);
+    gauge.setValue(value);
+
+    const Drawn drawn(gauge);
+    const QList<double> angles = paintrecord::pointerAngles(drawn.recorder, drawn.centre, kAccent);
+    QVERIFY(!angles.isEmpty());
+    for (double drawnAngle : angles)
+        QVERIFY2(qAbs(drawnAngle - angle) < 0.5, qPrintable(QString::number(drawnAngle)));
+}
+
+void TestGaugeArc::scaleArcsSplitAtTheValue_data() {
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("split");  // dial angle of the value
+    QTest::newRow("at the scale start") << -450.0 << 45.0;
+    QTest::newRow("in the middle") << 0.0 << 180.0;
+    QTest::newRow("at the scale end") << 450.0 << 315.0;
+    QTest::newRow("a quarter in") << -225.0 << 112.5;
+}
+
+// Each of the two scale arcs is drawn in two pieces that meet at the value: together they run
+// from the scale start at the bottom left over the top to the scale end at the bottom right,
+// and nothing of them crosses the gap at the bottom.
+void TestGaugeArc::scaleArcsSplitAtTheValue() {
+    QFETCH(double, value);
+    QFETCH(double, split);
+    const QColor arcColor(1, 2, 3);
+    GaugeArc gauge;
+    setUp(gauge, -450, 450);
+    gauge.setArcColor(arcColor);
+    gauge.setValue(value);
+
+    const Drawn drawn(gauge);
+    const double scale = 261 / 200.0;
+    for (int radius : {80, 72}) {
+        // The inner ring wears the same colour, one unit wide.
+        const auto spans = paintrecord::dialSpans(
+            drawn.recorder, drawn.centre, [&](const paintrecord::Shape& shape) {
+                const double at = QLineF(drawn.centre, shape.devicePoints().first()).length();
+                return shape.pen.color() == arcColor && shape.pen.widthF() == 2 &&
+                       qRound(at / scale) == radius;
+            });
+        QVERIFY2(paintrecord::sameSpans(spans, paintrecord::splitScale(45, split, 315)),
+                 qPrintable(QString("radius %1:").arg(radius) + paintrecord::spansText(spans)));
+    }
 }
 
 QTEST_MAIN(TestGaugeArc)

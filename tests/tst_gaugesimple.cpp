@@ -1,61 +1,23 @@
-#include <QPaintDevice>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
-#include <QTextItem>
 #include <QTimer>
 
 #include "gaugesimple.h"
-#include "recordingdevice.h"
+#include "paintrecorder.h"
 
 namespace {
 
 const QColor kAccent(46, 189, 231);
-
-// Paint engine that keeps every text the widget draws, with the pixel size of its font, so the
-// scale numbers (18 px), title (20 px) and value (9 px) can be told apart.
-class TextRecordingEngine final : public RecordingEngine {
-public:
-    struct Text {
-        QString text;
-        int pixelSize;
-    };
-
-    void drawTextItem(const QPointF&, const QTextItem& item) override {
-        texts.append({item.text(), item.font().pixelSize()});
-    }
-
-    QVector<Text> texts;
-};
-
-class TextRecorder final : public RecordingDevice {
-public:
-    explicit TextRecorder(QSize size) : RecordingDevice(size) {}
-    QPaintEngine* paintEngine() const override { return &m_engine; }
-
-    QStringList texts(int pixelSize) const {
-        QStringList result;
-        for (const auto& t : m_engine.texts) {
-            if (t.pixelSize == pixelSize) {
-                result << t.text;
-            }
-        }
-        return result;
-    }
-
-private:
-    mutable TextRecordingEngine m_engine;
-};
 
 constexpr int kNumberPixels = 18;
 constexpr int kTitlePixels = 20;
 constexpr int kValuePixels = 9;
 
 QStringList drawnTexts(GaugeSimple& gauge, int pixelSize) {
-    TextRecorder recorder(gauge.size());
+    paintrecord::Recorder recorder(gauge.size());
     gauge.render(&recorder);
-    return recorder.texts(pixelSize);
+    return paintrecord::textsOfPixelSize(recorder, pixelSize);
 }
 
 // Counts the paint events a widget receives.
@@ -98,6 +60,10 @@ private slots:
     void animationEndsAtOrPastTarget();
     void nonPositiveDivisionsDrawWithoutCrash_data();
     void nonPositiveDivisionsDrawWithoutCrash();
+    void pointerAngle_data();
+    void pointerAngle();
+    void arcFillsUpToTheValue_data();
+    void arcFillsUpToTheValue();
 };
 
 void TestGaugeSimple::scaleNumbers_data() {
@@ -135,25 +101,28 @@ void TestGaugeSimple::scaleNumbers() {
 }
 
 void TestGaugeSimple::valueText_data() {
+    QTest::addColumn<int>("minValue");
     QTest::addColumn<int>("maxValue");
     QTest::addColumn<int>("value");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("zero at start") << 4095 << 0 << "0";
-    QTest::newRow("axis value") << 4095 << 2048 << "2048";
-    QTest::newRow("six digits stay plain") << 999999 << 123456 << "123456";
+    QTest::newRow("zero at start") << 0 << 4095 << 0 << "0";
+    QTest::newRow("axis value") << 0 << 4095 << 2048 << "2048";
+    QTest::newRow("negative value") << -100 << 100 << -13 << "-13";
+    QTest::newRow("six digits stay plain") << 0 << 999999 << 123456 << "123456";
     QTest::newRow("seven digits round to six significant in exponent form")
-        << 9999999 << 1234567 << "1.23457e+06";
+        << 0 << 9999999 << 1234567 << "1.23457e+06";
 }
 
 void TestGaugeSimple::valueText() {
+    QFETCH(int, minValue);
     QFETCH(int, maxValue);
     QFETCH(int, value);
     QFETCH(QString, text);
 
     GaugeSimple gauge;
     gauge.resize(200, 200);
-    gauge.setMaxValue(maxValue);
+    gauge.setRange(minValue, maxValue);
     gauge.setValue(value);
 
     QCOMPARE(drawnTexts(gauge, kValuePixels), QStringList{text});
@@ -424,6 +393,90 @@ void TestGaugeSimple::nonPositiveDivisionsDrawWithoutCrash() {
     gauge.setScaleMinor(scaleMinor);
 
     QCOMPARE(drawnTexts(gauge, kNumberPixels).size(), numbers);
+}
+
+void TestGaugeSimple::pointerAngle_data() {
+    QTest::addColumn<int>("style");
+    QTest::addColumn<int>("startAngle");
+    QTest::addColumn<int>("endAngle");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("angle");  // degrees clockwise from straight down
+    // Range 0 .. 4000.
+    const int indicator = GaugeSimple::PointerStyle_Indicator;
+    QTest::newRow("scale start points bottom left") << indicator << 45 << 45 << 0 << 45.0;
+    QTest::newRow("middle points up") << indicator << 45 << 45 << 2000 << 180.0;
+    QTest::newRow("scale end points bottom right") << indicator << 45 << 45 << 4000 << 315.0;
+    QTest::newRow("a quarter in") << indicator << 45 << 45 << 1000 << 112.5;
+    QTest::newRow("other start and end angles") << indicator << 30 << 60 << 4000 << 300.0;
+    QTest::newRow("circle pointer")
+        << int(GaugeSimple::PointerStyle_Circle) << 45 << 45 << 3000 << 247.5;
+    QTest::newRow("indicator with a line")
+        << int(GaugeSimple::PointerStyle_IndicatorR) << 45 << 45 << 3000 << 247.5;
+    QTest::newRow("triangle pointer")
+        << int(GaugeSimple::PointerStyle_Triangle) << 45 << 45 << 3000 << 247.5;
+}
+
+// The pointer is what is drawn in the accent colour away from the centre discs.
+void TestGaugeSimple::pointerAngle() {
+    QFETCH(int, style);
+    QFETCH(int, startAngle);
+    QFETCH(int, endAngle);
+    QFETCH(int, value);
+    QFETCH(double, angle);
+    GaugeSimple gauge;
+    gauge.resize(231, 201);
+    gauge.setRange(0, 4000);
+    gauge.setPointerStyle(GaugeSimple::PointerStyle(style));
+    gauge.setStartAngle(startAngle);
+    gauge.setEndAngle(endAngle);
+    gauge.setValue(value);
+
+    paintrecord::Recorder recorder(gauge.size());
+    gauge.render(&recorder);
+    const QList<double> angles =
+        paintrecord::pointerAngles(recorder, QPointF(231 / 2, 201 / 2), kAccent);
+    QVERIFY(!angles.isEmpty());
+    for (double drawnAngle : angles)
+        QVERIFY2(qAbs(drawnAngle - angle) < 0.5, qPrintable(QString::number(drawnAngle)));
+}
+
+void TestGaugeSimple::arcFillsUpToTheValue_data() {
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("split");  // dial angle of the value
+    QTest::newRow("at the scale start: all free") << 0 << 45.0;
+    QTest::newRow("in the middle") << 2000 << 180.0;
+    QTest::newRow("at the scale end: all used") << 4000 << 315.0;
+    QTest::newRow("a quarter in") << 1000 << 112.5;
+}
+
+// The thick arc is used (accent) from the scale start at the bottom left to the value and free
+// from there over the top to the scale end at the bottom right; nothing crosses the gap at the
+// bottom.
+void TestGaugeSimple::arcFillsUpToTheValue() {
+    QFETCH(int, value);
+    QFETCH(double, split);
+    const QColor freeColor(1, 2, 3);
+    GaugeSimple gauge;
+    gauge.resize(231, 201);
+    gauge.setRange(0, 4000);
+    gauge.setFreeColor(freeColor);
+    gauge.setValue(value);
+
+    paintrecord::Recorder recorder(gauge.size());
+    gauge.render(&recorder);
+    const QPointF centre(231 / 2, 201 / 2);
+    const auto drawnIn = [&](const QColor& colour) {
+        return paintrecord::dialSpans(recorder, centre, [&](const paintrecord::Shape& shape) {
+            return shape.pen.widthF() == 10 && shape.pen.color() == colour;
+        });
+    };
+    const auto used = drawnIn(kAccent);
+    const auto free = drawnIn(freeColor);
+    const auto scale = paintrecord::splitScale(45, split, 315);
+    QVERIFY2(paintrecord::sameSpans(used, scale.mid(0, split > 45 ? 1 : 0)),
+             qPrintable("used:" + paintrecord::spansText(used)));
+    QVERIFY2(paintrecord::sameSpans(free, scale.mid(split > 45 ? 1 : 0)),
+             qPrintable("free:" + paintrecord::spansText(free)));
 }
 
 QTEST_MAIN(TestGaugeSimple)
