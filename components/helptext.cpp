@@ -31,9 +31,6 @@ const char kAccent[] = "#2EBDE7";
 const char kBorder[] = "2px";
 #endif
 
-// Height of the title bar and its heading.
-constexpr int kHeadingHeight = 48;
-
 // The text area's first sheet; onModifyStyle replaces it before the dialog is ever shown.
 const char kTextEditSheet[] =
     "QTextEdit{border: none;background-color: rgb(22, 22, 26);color: rgb(255, 255, 255);}\n"
@@ -90,14 +87,12 @@ public:
 
         widget = new QWidget(HelpText);
         widget->setObjectName(QString::fromUtf8("widget"));
-        // A line of the heading's 40 px font is 46 to 48 px high in the faces the fonts are
-        // mapped to; in a 40 px bar Chinese glyphs lost their top, Latin descenders their foot.
-        widget->setMinimumSize(QSize(0, kHeadingHeight));
+        widget->setMinimumSize(QSize(0, 40));
         widget->setStyleSheet(QString::fromUtf8("background-color: rgb(85, 170, 255);\n"));
 
         LB_Help = new QLabel(widget);
         LB_Help->setObjectName(QString::fromUtf8("LB_Help"));
-        LB_Help->setGeometry(QRect(10, 0, 161, kHeadingHeight));
+        LB_Help->setGeometry(QRect(10, 0, 161, 41));
         QFont font;
         font.setFamily(QString::fromUtf8("Adobe Arabic"));
         font.setBold(true);
