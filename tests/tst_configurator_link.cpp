@@ -499,6 +499,9 @@ void TestConfiguratorLink::replyDoesNotRestartRunningTimer() {
 void TestConfiguratorLink::shortReportsAreZeroFilled() {
     auto base = plugBase();
     Widget w;
+    // No decoding pass may clear the pending flags before they are checked.
+    w.replyDecodeTimer()->stop();
+    w.replyDecodeTimer()->setInterval(60000);
     QTRY_COMPARE(base->openReadHandles(), 1);
     base->sendInput(bytes({0x80, 0x01, 0x05}));
     QTRY_VERIFY(w.isReplyPending(0x01));
