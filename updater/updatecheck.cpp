@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 namespace {
@@ -62,21 +63,12 @@ int UpdateCheck::readTxtFile(const QString& path, QStringList* lines) {
     // with CR line ends ("5999\r6000\r") would read as one line 59996000.
     QTextStream stream(&file);
     stream.setCodec("UTF-8");
-    const QString text = stream.readAll();
-    int start = 0;
-    while (start < text.size()) {
-        int end = start;
-        while (end < text.size() && text.at(end) != QLatin1Char('\n') &&
-               text.at(end) != QLatin1Char('\r')) {
-            ++end;
-        }
-        lines->append(text.mid(start, end - start));
-        if (end + 1 < text.size() && text.at(end) == QLatin1Char('\r') &&
-            text.at(end + 1) == QLatin1Char('\n')) {
-            ++end;
-        }
-        start = end + 1;
+    QStringList read = stream.readAll().split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    // The last line end ends a line; it does not start an empty one.
+    if (read.last().isEmpty()) {
+        read.removeLast();
     }
+    *lines += read;
     return 0;
 }
 

@@ -57,7 +57,6 @@ public:
     void start(std::function<void(const OpenedDevice&)> decided);
     // Stops trying; the pending decision is dropped.
     void cancel();
-    bool isTrying() const { return bool(m_decided); }
 
 private:
     void attempt();
