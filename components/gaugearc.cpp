@@ -6,6 +6,9 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <cmath>
+#include <limits>
+
 namespace {
 const QColor kAccent(46, 189, 231);
 }
@@ -70,8 +73,8 @@ void GaugeArc::updateValue() {
 }
 
 void GaugeArc::setRange(double minValue, double maxValue) {
-    // Written so that a bound that is not a number is refused too.
-    if (!(minValue < maxValue)) {
+    // An infinite bound would leave no scale to draw (its numbers read "nan").
+    if (!(minValue < maxValue) || !std::isfinite(minValue) || !std::isfinite(maxValue)) {
         return;
     }
     // The value is deliberately left alone, even outside the new range.
@@ -97,8 +100,8 @@ void GaugeArc::setMaxValue(double maxValue) {
 }
 
 void GaugeArc::setValue(double value) {
-    // Refuses a value that is not a number as well: it has no int for valueChanged.
-    if (!(value >= minValue && value <= maxValue)) {
+    // Refuses a value that is not a finite number as well: it has no int for valueChanged.
+    if (!std::isfinite(value) || !(value >= minValue && value <= maxValue)) {
         return;
     }
     if (value == this->value) {
@@ -106,7 +109,9 @@ void GaugeArc::setValue(double value) {
     }
     reverse = value < this->value;
     this->value = value;
-    emit valueChanged(static_cast<int>(value));
+    // Truncated toward zero, held within int for a range wider than it.
+    emit valueChanged(static_cast<int>(qBound(double(std::numeric_limits<int>::min()), value,
+                                              double(std::numeric_limits<int>::max()))));
 
     if (animation) {
         timer->start();

@@ -68,22 +68,22 @@ public:
     QSize minimumSizeHint() const override;  // 50 x 50
 
 signals:
-    // The accepted target value truncated toward zero (-12.9 gives -12).
+    // The accepted target value truncated toward zero (-12.9 gives -12), held within int.
     void valueChanged(int value);
 
 public slots:
     // Animation tick: tests for arrival before stepping, so it may end one step past the target.
     void updateValue();
 
-    // Refused (silently) unless minValue < maxValue, so also when a bound is not a number;
-    // value is left as it is.
+    // Refused (silently) unless minValue < maxValue and both are finite (so also when a bound
+    // is not a number); value is left as it is.
     void setRange(double minValue, double maxValue);
     void setRange(int minValue, int maxValue);
     void setMinValue(double minValue);
     void setMaxValue(double maxValue);
 
-    // Ignored outside [minValue, maxValue], when not a number and when equal to the stored
-    // value.
+    // Ignored outside [minValue, maxValue], when not a finite number and when equal to the
+    // stored value.
     void setValue(double value);
     void setValue(int value);
 

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QtMath>
 
+#include <limits>
+
 namespace {
 const QColor kAccent(46, 189, 231);
 }
@@ -358,6 +360,41 @@ void GaugeSimple::setValue(int value) {
     } else {
         currentValue = value;
         update();
+    }
+}
+
+namespace {
+
+// Truncates toward zero; false when the value is not finite or lies outside int.
+bool truncatedToInt(double value, int* truncated) {
+    if (!(value > double(std::numeric_limits<int>::min()) - 1.0 &&
+          value < double(std::numeric_limits<int>::max()) + 1.0)) {
+        return false;
+    }
+    *truncated = static_cast<int>(value);
+    return true;
+}
+
+}  // namespace
+
+void GaugeSimple::setMinValue(double minValue) {
+    int truncated = 0;
+    if (truncatedToInt(minValue, &truncated)) {
+        setMinValue(truncated);
+    }
+}
+
+void GaugeSimple::setMaxValue(double maxValue) {
+    int truncated = 0;
+    if (truncatedToInt(maxValue, &truncated)) {
+        setMaxValue(truncated);
+    }
+}
+
+void GaugeSimple::setValue(double value) {
+    int truncated = 0;
+    if (truncatedToInt(value, &truncated)) {
+        setValue(truncated);
     }
 }
 

@@ -92,6 +92,15 @@ public slots:
     // Ignored outside [minValue, maxValue] and when equal to the stored value.
     void setValue(int value);
 
+public:
+    // The double properties' writes: truncated toward zero, then as the int setters; a value
+    // that is not finite or has no int is refused.
+    void setMinValue(double minValue);
+    void setMaxValue(double maxValue);
+    void setValue(double value);
+
+public slots:
+
     // 0 or negative divisions draw no ticks (scaleMinor) or no numbers (scaleMajor).
     void setScaleMajor(int scaleMajor);
     void setScaleMinor(int scaleMinor);

@@ -3,6 +3,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <limits>
+
 #include "gaugearc.h"
 #include "paintrecorder.h"
 
@@ -35,6 +37,7 @@ private slots:
     void refusedValueChangesNothing_data();
     void refusedValueChangesNothing();
     void acceptedValueEmitsTruncatedInt();
+    void valueBeyondIntEmitsTheNearestInt();
     void refusedRangeChangesNothing_data();
     void refusedRangeChangesNothing();
     void narrowedRangeKeepsValueOutside();
@@ -59,6 +62,8 @@ void TestGaugeArc::refusedValueChangesNothing_data() {
     QTest::newRow("below the scale start") << -0.5;
     QTest::newRow("equal to the current value") << 40.0;
     QTest::newRow("not a number") << qQNaN();
+    QTest::newRow("infinity") << qInf();
+    QTest::newRow("minus infinity") << -qInf();
 }
 
 void TestGaugeArc::refusedValueChangesNothing() {
@@ -87,6 +92,20 @@ void TestGaugeArc::acceptedValueEmitsTruncatedInt() {
     QCOMPARE(spy.at(0).at(0).toInt(), -12);
 }
 
+void TestGaugeArc::valueBeyondIntEmitsTheNearestInt() {
+    GaugeArc gauge;
+    gauge.setRange(-1e10, 1e10);
+    QSignalSpy spy(&gauge, &GaugeArc::valueChanged);
+
+    gauge.setValue(5e9);
+    gauge.setValue(-5e9);
+
+    QCOMPARE(gauge.getValue(), -5e9);
+    QCOMPARE(spy.count(), 2);
+    QCOMPARE(spy.at(0).at(0).toInt(), std::numeric_limits<int>::max());
+    QCOMPARE(spy.at(1).at(0).toInt(), std::numeric_limits<int>::min());
+}
+
 void TestGaugeArc::refusedRangeChangesNothing_data() {
     QTest::addColumn<double>("minValue");
     QTest::addColumn<double>("maxValue");
@@ -95,6 +114,9 @@ void TestGaugeArc::refusedRangeChangesNothing_data() {
     QTest::newRow("minimum not a number") << qQNaN() << 10.0;
     QTest::newRow("maximum not a number") << -10.0 << qQNaN();
     QTest::newRow("neither a number") << qQNaN() << qQNaN();
+    QTest::newRow("minimum minus infinity") << -qInf() << 10.0;
+    QTest::newRow("maximum infinity") << -10.0 << qInf();
+    QTest::newRow("both infinite") << -qInf() << qInf();
 }
 
 void TestGaugeArc::refusedRangeChangesNothing() {
@@ -111,6 +133,8 @@ void TestGaugeArc::refusedRangeChangesNothing() {
     gauge.setMaxValue(0.0);
     gauge.setMinValue(qQNaN());
     gauge.setMaxValue(qQNaN());
+    gauge.setMinValue(-qInf());
+    gauge.setMaxValue(qInf());
     QCOMPARE(gauge.getMinValue(), 0.0);
     QCOMPARE(gauge.getMaxValue(), 100.0);
 }
@@ -366,3 +390,5 @@ void TestGaugeArc::scaleArcsSplitAtTheValue() {
 
 QTEST_MAIN(TestGaugeArc)
 #include "tst_gaugearc.moc"
+
+#include <limits>

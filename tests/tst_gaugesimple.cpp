@@ -139,6 +139,12 @@ void TestGaugeSimple::doublePropertiesStoreIntegers_data() {
     QTest::newRow("minValue truncates toward zero") << QByteArray("minValue") << -3.7 << -3.0;
     QTest::newRow("value truncates") << QByteArray("value") << 42.9 << 42.0;
     QTest::newRow("animationStep truncates") << QByteArray("animationStep") << 2.5 << 2.0;
+    // Refused writes keep the defaults: range 0..100, value 0.
+    QTest::newRow("maxValue infinity refused") << QByteArray("maxValue") << qInf() << 100.0;
+    QTest::newRow("minValue minus infinity refused") << QByteArray("minValue") << -qInf() << 0.0;
+    QTest::newRow("minValue beyond int refused") << QByteArray("minValue") << -3e9 << 0.0;
+    QTest::newRow("value not a number refused") << QByteArray("value") << qQNaN() << 0.0;
+    QTest::newRow("value infinity refused") << QByteArray("value") << qInf() << 0.0;
 }
 
 void TestGaugeSimple::doublePropertiesStoreIntegers() {
