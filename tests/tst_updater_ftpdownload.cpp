@@ -70,6 +70,7 @@ private slots:
     void sizeKnownUpFront();
     void sizeLimit_data();
     void sizeLimit();
+    void tricklingServerEndsWithinTheTimeOut_data();
     void tricklingServerEndsWithinTheTimeOut();
     void passwordNeverInOutput();
 
@@ -277,11 +278,19 @@ void TestFtpDownload::sizeLimit() {
     }
 }
 
+void TestFtpDownload::tricklingServerEndsWithinTheTimeOut_data() {
+    QTest::addColumn<int>("bytesPerSecond");
+    QTest::newRow("a few dozen bytes a second, far below any firmware server") << 64;
+    // Above a floor of 100 B/s, so a floor that low would let it run its whole length.
+    QTest::newRow("half the speed floor") << 500;
+}
+
 void TestFtpDownload::tricklingServerEndsWithinTheTimeOut() {
-    // A few dozen bytes a second, far below any firmware server.
+    QFETCH(int, bytesPerSecond);
     updatertest::FtpServer trickler;
     QString error;
-    QVERIFY2(trickler.start(m_serverRoot, kUser, kPassword, &error, 64), qPrintable(error));
+    QVERIFY2(trickler.start(m_serverRoot, kUser, kPassword, &error, bytesPerSecond),
+             qPrintable(error));
     writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), QByteArray(20000, 'x'));
     ServerSettings s = settings();
     s.port = trickler.port();
@@ -295,7 +304,7 @@ void TestFtpDownload::tricklingServerEndsWithinTheTimeOut() {
     capture.finish();
 
     QCOMPARE(rc, int(CURLE_OPERATION_TIMEDOUT));
-    // The whole file would take about five minutes at that rate.
+    // The whole file would take 40 s even at the faster rate.
     QVERIFY2(seconds < s.timeoutSeconds + 10, qPrintable(QString::number(seconds)));
     QCOMPARE(filesUnder(m_base), QStringList());
 }
