@@ -271,6 +271,8 @@ private slots:
 
     void loginStopsAtTheFirstFailure_data();
     void loginStopsAtTheFirstFailure();
+    void passwordOnlyWhenAsked_data();
+    void passwordOnlyWhenAsked();
     void transfersAreBounded_data();
     void transfersAreBounded();
     void transferRepliesInOnePieceAreSplit();
@@ -479,6 +481,42 @@ void TestUpdaterFtpClient::loginStopsAtTheFirstFailure() {
     QVERIFY(output.contains("login stopped"));
     QVERIFY2(!output.contains(kPassword.toUtf8()), output.constData());
     QVERIFY(updatertest::filesUnder(m_local).isEmpty());
+}
+
+void TestUpdaterFtpClient::passwordOnlyWhenAsked_data() {
+    QTest::addColumn<QByteArray>("userReply");
+    QTest::addColumn<QByteArrayList>("login");
+    const QByteArray user = "USER " + kUser.toUtf8();
+    const QByteArray pass = "PASS " + kPassword.toUtf8();
+    QTest::newRow("331 to USER: the password follows")
+        << QByteArray("331 send password\r\n") << QByteArrayList{user, pass};
+    QTest::newRow("230 to USER: logged in, the password is never sent")
+        << QByteArray("230 logged in\r\n") << QByteArrayList{user};
+}
+
+void TestUpdaterFtpClient::passwordOnlyWhenAsked() {
+    QFETCH(QByteArray, userReply);
+    QFETCH(QByteArrayList, login);
+    ScriptedServer server;
+    server.replies["USER"] = userReply;
+    server.retrData = binaryBytes(10);
+    server.start();
+    updatertest::OutputCapture capture;
+    {
+        FtpClient client;
+        configure(&client, server.port());
+        QCOMPARE(client.Login(), 0);
+        QCOMPARE(client.DownloadFile("x.bin", m_local.toUtf8()), 1);
+        client.Quit();
+    }
+    server.join();
+    const QByteArray output = capture.finish();
+    const QByteArrayList afterLogin{"TYPE I",     "PASV",       "LIST -al", "PASV",
+                                    "SIZE x.bin", "RETR x.bin", "QUIT"};
+    QCOMPARE(server.commands, login + afterLogin);
+    QVERIFY2(!output.contains("login stopped"), output.constData());
+    QVERIFY2(!output.contains("state code error!"), output.constData());
+    QCOMPARE(updatertest::readFile(m_local + "/x.bin"), binaryBytes(10));
 }
 
 void TestUpdaterFtpClient::transfersAreBounded_data() {
