@@ -87,6 +87,7 @@ bool sendAll(int fd, const QByteArray& bytes) {
 enum class Delivery {
     Whole,    // at once
     Trickle,  // one byte every 50 ms, far below any real server
+    Steady,   // 50 bytes every 100 ms: above a floor of 100 B/s, below the real one
     Endless,  // the data again and again, at full speed, for up to 30 s
 };
 
@@ -142,11 +143,13 @@ private:
             }
             return true;
         }
-        for (const char byte : bytes) {
-            if (!sendAll(data, QByteArray(1, byte))) {
+        const int chunk = delivery == Delivery::Trickle ? 1 : 50;
+        const auto pause = std::chrono::milliseconds(delivery == Delivery::Trickle ? 50 : 100);
+        for (int at = 0; at < bytes.size(); at += chunk) {
+            if (!sendAll(data, bytes.mid(at, chunk))) {
                 return false;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(pause);
         }
         return true;
     }
@@ -531,6 +534,9 @@ void TestUpdaterFtpClient::transfersAreBounded_data() {
         << QByteArray("LIST") << Delivery::Endless << QByteArray(4096, 'l');
     QTest::newRow("a trickling download is cut off and leaves no file")
         << QByteArray("RETR") << Delivery::Trickle << slow;
+    // 15000 bytes at about 500 B/s would take 30 s.
+    QTest::newRow("a download at half the speed floor is cut off and leaves no file")
+        << QByteArray("RETR") << Delivery::Steady << binaryBytes(15000);
     QTest::newRow("an endless download is cut off and leaves no file")
         << QByteArray("RETR") << Delivery::Endless << binaryBytes(65536);
 }
