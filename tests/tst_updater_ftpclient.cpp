@@ -87,6 +87,7 @@ bool sendAll(int fd, const QByteArray& bytes) {
 enum class Delivery {
     Whole,    // at once
     Trickle,  // one byte every 50 ms, far below any real server
+    Steady,   // 50 bytes every 100 ms: above a floor of 100 B/s, below the real one
     Endless,  // the data again and again, at full speed, for up to 30 s
 };
 
@@ -142,11 +143,13 @@ private:
             }
             return true;
         }
-        for (const char byte : bytes) {
-            if (!sendAll(data, QByteArray(1, byte))) {
+        const int chunk = delivery == Delivery::Trickle ? 1 : 50;
+        const auto pause = std::chrono::milliseconds(delivery == Delivery::Trickle ? 50 : 100);
+        for (int at = 0; at < bytes.size(); at += chunk) {
+            if (!sendAll(data, bytes.mid(at, chunk))) {
                 return false;
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(pause);
         }
         return true;
     }
@@ -271,6 +274,8 @@ private slots:
 
     void loginStopsAtTheFirstFailure_data();
     void loginStopsAtTheFirstFailure();
+    void passwordOnlyWhenAsked_data();
+    void passwordOnlyWhenAsked();
     void transfersAreBounded_data();
     void transfersAreBounded();
     void transferRepliesInOnePieceAreSplit();
@@ -481,6 +486,42 @@ void TestUpdaterFtpClient::loginStopsAtTheFirstFailure() {
     QVERIFY(updatertest::filesUnder(m_local).isEmpty());
 }
 
+void TestUpdaterFtpClient::passwordOnlyWhenAsked_data() {
+    QTest::addColumn<QByteArray>("userReply");
+    QTest::addColumn<QByteArrayList>("login");
+    const QByteArray user = "USER " + kUser.toUtf8();
+    const QByteArray pass = "PASS " + kPassword.toUtf8();
+    QTest::newRow("331 to USER: the password follows")
+        << QByteArray("331 send password\r\n") << QByteArrayList{user, pass};
+    QTest::newRow("230 to USER: logged in, the password is never sent")
+        << QByteArray("230 logged in\r\n") << QByteArrayList{user};
+}
+
+void TestUpdaterFtpClient::passwordOnlyWhenAsked() {
+    QFETCH(QByteArray, userReply);
+    QFETCH(QByteArrayList, login);
+    ScriptedServer server;
+    server.replies["USER"] = userReply;
+    server.retrData = binaryBytes(10);
+    server.start();
+    updatertest::OutputCapture capture;
+    {
+        FtpClient client;
+        configure(&client, server.port());
+        QCOMPARE(client.Login(), 0);
+        QCOMPARE(client.DownloadFile("x.bin", m_local.toUtf8()), 1);
+        client.Quit();
+    }
+    server.join();
+    const QByteArray output = capture.finish();
+    const QByteArrayList afterLogin{"TYPE I",     "PASV",       "LIST -al", "PASV",
+                                    "SIZE x.bin", "RETR x.bin", "QUIT"};
+    QCOMPARE(server.commands, login + afterLogin);
+    QVERIFY2(!output.contains("login stopped"), output.constData());
+    QVERIFY2(!output.contains("state code error!"), output.constData());
+    QCOMPARE(updatertest::readFile(m_local + "/x.bin"), binaryBytes(10));
+}
+
 void TestUpdaterFtpClient::transfersAreBounded_data() {
     QTest::addColumn<QByteArray>("verb");
     QTest::addColumn<Delivery>("delivery");
@@ -493,6 +534,9 @@ void TestUpdaterFtpClient::transfersAreBounded_data() {
         << QByteArray("LIST") << Delivery::Endless << QByteArray(4096, 'l');
     QTest::newRow("a trickling download is cut off and leaves no file")
         << QByteArray("RETR") << Delivery::Trickle << slow;
+    // 15000 bytes at about 500 B/s would take 30 s.
+    QTest::newRow("a download at half the speed floor is cut off and leaves no file")
+        << QByteArray("RETR") << Delivery::Steady << binaryBytes(15000);
     QTest::newRow("an endless download is cut off and leaves no file")
         << QByteArray("RETR") << Delivery::Endless << binaryBytes(65536);
 }

@@ -18,9 +18,39 @@ using updatertest::writeFile;
 const QString kUser = QStringLiteral("torvake");
 const QString kPassword = QStringLiteral("s3cr3t-Pa55");
 
-// Every file under `folder`, relative to it, sorted.
+// The size libcurl knows of a file when its first data arrives (from SIZE or the RETR reply);
+// -1 when none, -2 when no data arrived.
+qint64 sizeKnownBeforeData(const ServerSettings& settings, const QString& serverPath) {
+    struct Probe {
+        CURL* handle = nullptr;
+        curl_off_t size = -2;
+    };
+    const auto firstBlock = [](char*, size_t, size_t, void* userData) -> size_t {
+        auto* probe = static_cast<Probe*>(userData);
+        curl_easy_getinfo(probe->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &probe->size);
+        return 0;  // enough seen: abort
+    };
+    curl_global_init(CURL_GLOBAL_ALL);
+    Probe probe;
+    probe.handle = curl_easy_init();
+    const QByteArray url = settings.url(serverPath).toLatin1();
+    const QByteArray user = settings.user.toUtf8();
+    const QByteArray password = settings.password.toUtf8();
+    curl_easy_setopt(probe.handle, CURLOPT_URL, url.constData());
+    curl_easy_setopt(probe.handle, CURLOPT_USERNAME, user.constData());
+    curl_easy_setopt(probe.handle, CURLOPT_PASSWORD, password.constData());
+    curl_easy_setopt(probe.handle, CURLOPT_WRITEFUNCTION,
+                     static_cast<curl_write_callback>(firstBlock));
+    curl_easy_setopt(probe.handle, CURLOPT_WRITEDATA, &probe);
+    curl_easy_perform(probe.handle);
+    curl_easy_cleanup(probe.handle);
+    curl_global_cleanup();
+    return qint64(probe.size);
+}
 
 }  // namespace
+
+Q_DECLARE_METATYPE(updatertest::SizeCommand)
 
 class TestFtpDownload : public QObject {
     Q_OBJECT
@@ -36,24 +66,29 @@ private slots:
     void refusedPathsNeverLeaveTheBase();
     void failures_data();
     void failures();
+    void sizeKnownUpFront_data();
+    void sizeKnownUpFront();
     void sizeLimit_data();
     void sizeLimit();
+    void tricklingServerEndsWithinTheTimeOut_data();
     void tricklingServerEndsWithinTheTimeOut();
     void passwordNeverInOutput();
 
 private:
-    ServerSettings settings() const;
+    ServerSettings settings(
+        updatertest::SizeCommand size = updatertest::SizeCommand::Answered) const;
 
     QTemporaryDir m_sandbox;
     QString m_serverRoot;
     QString m_base;  // <app>/file/
     updatertest::FtpServer m_server;
+    updatertest::FtpServer m_noSize;  // the same files, from a server that does not answer SIZE
 };
 
-ServerSettings TestFtpDownload::settings() const {
+ServerSettings TestFtpDownload::settings(updatertest::SizeCommand size) const {
     ServerSettings s;
     s.host = QStringLiteral("127.0.0.1");
-    s.port = m_server.port();
+    s.port = size == updatertest::SizeCommand::Answered ? m_server.port() : m_noSize.port();
     s.user = kUser;
     s.password = kPassword;
     s.timeoutSeconds = 5;
@@ -66,6 +101,9 @@ void TestFtpDownload::initTestCase() {
     QVERIFY(QDir().mkpath(m_serverRoot));
     QString error;
     QVERIFY2(m_server.start(m_serverRoot, kUser, kPassword, &error), qPrintable(error));
+    QVERIFY2(m_noSize.start(m_serverRoot, kUser, kPassword, &error, 0,
+                            updatertest::SizeCommand::Refused),
+             qPrintable(error));
 }
 
 void TestFtpDownload::init() {
@@ -79,6 +117,7 @@ void TestFtpDownload::init() {
 
 void TestFtpDownload::cleanupTestCase() {
     m_server.stop();
+    m_noSize.stop();
 }
 
 void TestFtpDownload::listingLandsInItsModelFolder() {
@@ -181,22 +220,54 @@ void TestFtpDownload::failures() {
     QVERIFY(!output.contains((kUser + QLatin1Char(':')).toUtf8()));
 }
 
+void TestFtpDownload::sizeKnownUpFront_data() {
+    QTest::addColumn<updatertest::SizeCommand>("sizeCommand");
+    QTest::addColumn<qint64>("known");
+    QTest::newRow("a server that answers SIZE tells libcurl the size")
+        << updatertest::SizeCommand::Answered << qint64(3000);
+    QTest::newRow("a server without SIZE tells libcurl nothing")
+        << updatertest::SizeCommand::Refused << qint64(-1);
+}
+
+// The premise of the rows below that use the server without SIZE: libcurl cannot refuse such a
+// file before its data arrives, only the count in the write callback can.
+void TestFtpDownload::sizeKnownUpFront() {
+    QFETCH(updatertest::SizeCommand, sizeCommand);
+    QFETCH(qint64, known);
+    writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), QByteArray(3000, 'x'));
+    QCOMPARE(sizeKnownBeforeData(settings(sizeCommand), QStringLiteral("/XTB0550/5999.bin")),
+             known);
+}
+
 void TestFtpDownload::sizeLimit_data() {
     QTest::addColumn<int>("size");
     QTest::addColumn<int>("rc");
-    QTest::newRow("a file of exactly the limit is kept") << 1000 << 0;
-    QTest::newRow("one byte over the limit leaves no file") << 1001 << int(CURLE_FILESIZE_EXCEEDED);
-    QTest::newRow("far over the limit leaves no file") << 300000 << int(CURLE_FILESIZE_EXCEEDED);
+    QTest::addColumn<updatertest::SizeCommand>("sizeCommand");
+    const auto answered = updatertest::SizeCommand::Answered;
+    const auto refused = updatertest::SizeCommand::Refused;
+    QTest::newRow("a file of exactly the limit is kept") << 1000 << 0 << answered;
+    QTest::newRow("one byte over the limit leaves no file")
+        << 1001 << int(CURLE_FILESIZE_EXCEEDED) << answered;
+    QTest::newRow("far over the limit leaves no file")
+        << 300000 << int(CURLE_FILESIZE_EXCEEDED) << answered;
+    QTest::newRow("size not announced: a file of exactly the limit is kept")
+        << 1000 << 0 << refused;
+    QTest::newRow("size not announced: one byte over the limit leaves no file")
+        << 1001 << int(CURLE_FILESIZE_EXCEEDED) << refused;
+    QTest::newRow("size not announced: far over the limit leaves no file")
+        << 300000 << int(CURLE_FILESIZE_EXCEEDED) << refused;
 }
 
 void TestFtpDownload::sizeLimit() {
     QFETCH(int, size);
     QFETCH(int, rc);
+    QFETCH(updatertest::SizeCommand, sizeCommand);
     writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), QByteArray(size, 'x'));
     // A leftover of an earlier run must not pass for this download's result.
     writeFile(m_base + QStringLiteral("XTB0550/5999.bin"), "old image");
     updatertest::OutputCapture capture;
-    QCOMPARE(ftpdownload::download(settings(), QStringLiteral("/XTB0550/5999.bin"), m_base, 1000),
+    QCOMPARE(ftpdownload::download(settings(sizeCommand), QStringLiteral("/XTB0550/5999.bin"),
+                                   m_base, 1000),
              rc);
     const QByteArray output = capture.finish();
     if (rc == 0) {
@@ -207,11 +278,19 @@ void TestFtpDownload::sizeLimit() {
     }
 }
 
+void TestFtpDownload::tricklingServerEndsWithinTheTimeOut_data() {
+    QTest::addColumn<int>("bytesPerSecond");
+    QTest::newRow("a few dozen bytes a second, far below any firmware server") << 64;
+    // Above a floor of 100 B/s, so a floor that low would let it run its whole length.
+    QTest::newRow("half the speed floor") << 500;
+}
+
 void TestFtpDownload::tricklingServerEndsWithinTheTimeOut() {
-    // A few dozen bytes a second, far below any firmware server.
+    QFETCH(int, bytesPerSecond);
     updatertest::FtpServer trickler;
     QString error;
-    QVERIFY2(trickler.start(m_serverRoot, kUser, kPassword, &error, 64), qPrintable(error));
+    QVERIFY2(trickler.start(m_serverRoot, kUser, kPassword, &error, bytesPerSecond),
+             qPrintable(error));
     writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), QByteArray(20000, 'x'));
     ServerSettings s = settings();
     s.port = trickler.port();
@@ -225,7 +304,7 @@ void TestFtpDownload::tricklingServerEndsWithinTheTimeOut() {
     capture.finish();
 
     QCOMPARE(rc, int(CURLE_OPERATION_TIMEDOUT));
-    // The whole file would take about five minutes at that rate.
+    // The whole file would take 40 s even at the faster rate.
     QVERIFY2(seconds < s.timeoutSeconds + 10, qPrintable(QString::number(seconds)));
     QCOMPARE(filesUnder(m_base), QStringList());
 }

@@ -51,9 +51,17 @@ QByteArray brokenImage() {
 
 using Outcome = UpdateCheck::Outcome;
 
+// The local server that serves a row's files.
+enum class Server {
+    Plain,
+    Trickling,    // a few dozen bytes a second
+    WithoutSize,  // does not answer SIZE: only the download's own count can refuse a large file
+};
+
 }  // namespace
 
 Q_DECLARE_METATYPE(UpdateCheck::Outcome)
+Q_DECLARE_METATYPE(Server)
 
 class TestUpdateCheck : public QObject {
     Q_OBJECT
@@ -87,6 +95,7 @@ private:
     QString m_appDir;
     updatertest::FtpServer m_server;
     updatertest::FtpServer m_trickler;  // the same files at a few dozen bytes a second
+    updatertest::FtpServer m_noSize;    // the same files without SIZE
 };
 
 ServerSettings TestUpdateCheck::settings() const {
@@ -107,6 +116,9 @@ void TestUpdateCheck::initTestCase() {
     QString error;
     QVERIFY2(m_server.start(m_serverRoot, kUser, kPassword, &error), qPrintable(error));
     QVERIFY2(m_trickler.start(m_serverRoot, kUser, kPassword, &error, 64), qPrintable(error));
+    QVERIFY2(m_noSize.start(m_serverRoot, kUser, kPassword, &error, 0,
+                            updatertest::SizeCommand::Refused),
+             qPrintable(error));
 }
 
 void TestUpdateCheck::init() {
@@ -123,6 +135,7 @@ void TestUpdateCheck::init() {
 void TestUpdateCheck::cleanupTestCase() {
     m_server.stop();
     m_trickler.stop();
+    m_noSize.stop();
 }
 
 void TestUpdateCheck::versionText_data() {
@@ -378,7 +391,7 @@ void TestUpdateCheck::serverDownIsMessageFourAndQuiet() {
 }
 
 void TestUpdateCheck::boundedTransfers_data() {
-    QTest::addColumn<bool>("trickling");
+    QTest::addColumn<Server>("server");
     QTest::addColumn<QByteArray>("listing");
     QTest::addColumn<QByteArray>("image");
     QTest::addColumn<Outcome>("outcome");
@@ -387,25 +400,39 @@ void TestUpdateCheck::boundedTransfers_data() {
     const int listingLimit = 64 * 1024;
     const int imageLimit = 16 * 1024 * 1024;
     QTest::newRow("a trickling listing ends in message 4")
-        << true << listingOfSize("5999", 20000) << goodImage() << Outcome::ListingUnreadable << 4;
+        << Server::Trickling << listingOfSize("5999", 20000) << goodImage()
+        << Outcome::ListingUnreadable << 4;
     QTest::newRow("a trickling image ends in a failed download")
-        << true << QByteArray("5999\n") << imageOfSize(20000) << Outcome::ImageFailed << -1;
+        << Server::Trickling << QByteArray("5999\n") << imageOfSize(20000) << Outcome::ImageFailed
+        << -1;
     QTest::newRow("a listing over 64 KiB ends in message 4")
-        << false << listingOfSize("5999", listingLimit + 1) << goodImage()
+        << Server::Plain << listingOfSize("5999", listingLimit + 1) << goodImage()
         << Outcome::ListingUnreadable << 4;
     QTest::newRow("a listing of exactly 64 KiB is read")
-        << false << listingOfSize("5999", listingLimit) << goodImage() << Outcome::ImageDownloaded
-        << 5;
+        << Server::Plain << listingOfSize("5999", listingLimit) << goodImage()
+        << Outcome::ImageDownloaded << 5;
     QTest::newRow("an image over 16 MiB ends in a failed download")
-        << false << QByteArray("5999\n") << imageOfSize(imageLimit + 8) << Outcome::ImageFailed
-        << -1;
+        << Server::Plain << QByteArray("5999\n") << imageOfSize(imageLimit + 8)
+        << Outcome::ImageFailed << -1;
     QTest::newRow("an image of exactly 16 MiB is downloaded")
-        << false << QByteArray("5999\n") << imageOfSize(imageLimit) << Outcome::ImageDownloaded
-        << 5;
+        << Server::Plain << QByteArray("5999\n") << imageOfSize(imageLimit)
+        << Outcome::ImageDownloaded << 5;
+    QTest::newRow("size not announced: a listing over 64 KiB ends in message 4")
+        << Server::WithoutSize << listingOfSize("5999", listingLimit + 1) << goodImage()
+        << Outcome::ListingUnreadable << 4;
+    QTest::newRow("size not announced: a listing of exactly 64 KiB is read")
+        << Server::WithoutSize << listingOfSize("5999", listingLimit) << goodImage()
+        << Outcome::ImageDownloaded << 5;
+    QTest::newRow("size not announced: an image over 16 MiB ends in a failed download")
+        << Server::WithoutSize << QByteArray("5999\n") << imageOfSize(imageLimit + 8)
+        << Outcome::ImageFailed << -1;
+    QTest::newRow("size not announced: an image of exactly 16 MiB is downloaded")
+        << Server::WithoutSize << QByteArray("5999\n") << imageOfSize(imageLimit)
+        << Outcome::ImageDownloaded << 5;
 }
 
 void TestUpdateCheck::boundedTransfers() {
-    QFETCH(bool, trickling);
+    QFETCH(Server, server);
     QFETCH(QByteArray, listing);
     QFETCH(QByteArray, image);
     QFETCH(Outcome, outcome);
@@ -413,8 +440,10 @@ void TestUpdateCheck::boundedTransfers() {
     writeFile(m_serverRoot + QStringLiteral("/XTB0550/XTB0550.txt"), listing);
     writeFile(m_serverRoot + QStringLiteral("/XTB0550/5999.bin"), image);
     ServerSettings s = settings();
-    if (trickling) {
+    if (server == Server::Trickling) {
         s.port = m_trickler.port();
+    } else if (server == Server::WithoutSize) {
+        s.port = m_noSize.port();
     }
     s.timeoutSeconds = 2;
 
@@ -423,7 +452,7 @@ void TestUpdateCheck::boundedTransfers() {
     elapsed.start();
     const UpdateCheck::Result result = UpdateCheck(s, m_appDir).run(5000, true);
     const qint64 seconds = elapsed.elapsed() / 1000;
-    capture.finish();
+    const QByteArray output = capture.finish();
 
     QCOMPARE(result.outcome, outcome);
     QCOMPARE(result.message, message);
@@ -434,6 +463,8 @@ void TestUpdateCheck::boundedTransfers() {
         QCOMPARE(filesUnder(m_appDir), QStringList{"file/XTB0550/5999.bin"});
         QCOMPARE(readFile(result.imagePath), image);
     } else {
+        // A failed transfer like any other: its error line, and no file, not even a partial one.
+        QVERIFY2(output.contains("curl told us "), output);
         QCOMPARE(filesUnder(m_appDir), QStringList());
         QVERIFY(result.imagePath.isEmpty());
     }

@@ -45,6 +45,12 @@ inline QStringList filesUnder(const QString& folder) {
     return files;
 }
 
+// Whether the local FTP server answers SIZE.
+enum class SizeCommand {
+    Answered,
+    Refused,  // and the RETR reply names no byte count: a client can only count what arrives
+};
+
 // The local FTP server, serving `root` with one login, on a port of the system's choice.
 class FtpServer final {
 public:
@@ -56,12 +62,16 @@ public:
     // Returns false (with the server's stderr in *error) when it could not start. A rate above 0
     // makes every transfer trickle at about that many bytes a second.
     bool start(const QString& root, const QString& user, const QString& password, QString* error,
-               int bytesPerSecond = 0) {
+               int bytesPerSecond = 0, SizeCommand size = SizeCommand::Answered) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FTP_TEST_USER"), user);
         environment.insert(QStringLiteral("FTP_TEST_PASSWORD"), password);
         m_process.setProcessEnvironment(environment);
-        QStringList arguments{QStringLiteral(TORVAKE_SOURCE_DIR "/tests/ftpserver.py"), root};
+        QStringList arguments{QStringLiteral(TORVAKE_SOURCE_DIR "/tests/ftpserver.py")};
+        if (size == SizeCommand::Refused) {
+            arguments << QStringLiteral("--no-size");
+        }
+        arguments << root;
         if (bytesPerSecond > 0) {
             arguments << QString::number(bytesPerSecond);
         }

@@ -120,9 +120,18 @@ int FtpClient::Login() {
     // later step wait out its own time-out, and the password goes only to a server that asked
     // for it. TYPE I: without it a server may convert line ends in every transfer (ASCII is the
     // default type), which corrupts a firmware image; some servers also refuse SIZE in ASCII.
-    const bool loggedIn = ReadReply(220) == 0 && SendCommand("USER " + m_user) == 0 &&
-                          ReadReply(331) == 0 && SendCommand("PASS " + m_password) == 0 &&
-                          ReadReply(230) == 0 && SendCommand("TYPE I") == 0 && ReadReply(200) == 0;
+    bool loggedIn = ReadReply(220) == 0 && SendCommand("USER " + m_user) == 0 && receiveReply();
+    if (loggedIn) {
+        // RFC 959: 230 to USER means logged in already; only 331 asks for the password.
+        const int userReply = parseReplyCode(m_lastReply);
+        if (userReply == 331) {
+            loggedIn = SendCommand("PASS " + m_password) == 0 && ReadReply(230) == 0;
+        } else if (userReply != 230) {
+            logReplyMismatch(QByteArray());
+            loggedIn = false;
+        }
+    }
+    loggedIn = loggedIn && SendCommand("TYPE I") == 0 && ReadReply(200) == 0;
     if (!loggedIn) {
         qDebug() << "login stopped";
         m_controlSocket.close();
@@ -171,6 +180,17 @@ int FtpClient::ReadReply(int expected, const QByteArray& message) {
         m_pendingReply.clear();
         return 0;
     }
+    if (!receiveReply()) {
+        return -1;
+    }
+    if (parseReplyCode(m_lastReply) == expected) {
+        return 0;
+    }
+    logReplyMismatch(message);
+    return -1;
+}
+
+bool FtpClient::receiveReply() {
     QThread::msleep(kReplyPauseMs);
     m_replyBuffer.fill('\0');
     m_lastReply.clear();
@@ -180,14 +200,14 @@ int FtpClient::ReadReply(int expected, const QByteArray& message) {
         m_controlSocket.receive(m_replyBuffer.data(), kBufferSize, m_timeoutMs, &received);
     if (status == net::ReceiveStatus::TimedOut) {
         qDebug() << "no reply from the server within the time-out";
-        return -1;
+        return false;
     }
     if (status != net::ReceiveStatus::Data) {
-        return -1;
+        return false;
     }
     if (received == kBufferSize) {
         qDebug() << "ERROR! Too long information too receive!";
-        return -1;
+        return false;
     }
     m_lastReply = m_replyBuffer.left(received);
     qDebug().noquote() << QString::fromUtf8(m_lastReply);
@@ -197,11 +217,7 @@ int FtpClient::ReadReply(int expected, const QByteArray& message) {
     if (split >= 0) {
         m_pendingReply = m_lastReply.mid(split + 2);
     }
-    if (parseReplyCode(m_lastReply) == expected) {
-        return 0;
-    }
-    logReplyMismatch(message);
-    return -1;
+    return true;
 }
 
 int FtpClient::ReplyCode() const {

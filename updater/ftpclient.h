@@ -43,12 +43,12 @@ public:
     // Limit of every wait (connect, each receive, each send) in ms; default 20000.
     void SetTimeout(int milliseconds);
 
-    // Connects (control connection), reads the greeting (220), logs in (USER 331, PASS 230),
-    // switches to binary transfers (TYPE I, 200) and lists the login folder. 0 when logged in;
-    // -1 when the host is not dotted IPv4 text, the connection cannot be made, or a step of the
-    // login times out or gets another reply. The login stops at that step and closes the control
-    // connection, so the operations that follow fail at once instead of waiting out their own
-    // time-outs.
+    // Connects (control connection), reads the greeting (220), logs in (USER 331, PASS 230; or
+    // USER 230 alone, and then the password is never sent), switches to binary transfers (TYPE I,
+    // 200) and lists the login folder. 0 when logged in; -1 when the host is not dotted IPv4 text,
+    // the connection cannot be made, or a step of the login times out or gets another reply. The
+    // login stops at that step and closes the control connection, so the operations that follow
+    // fail at once instead of waiting out their own time-outs.
     int Login();
 
     // Sends line + "\r\n" in one send. 0, or -1 when not connected, the send fails, or the
@@ -114,6 +114,10 @@ private:
     // most per receive. Counts the bytes; false when a receive failed or the transfer left its
     // bounds (at most maxBytes).
     bool receiveTransfer(QFile* file, qint64* bytes, qint64 maxBytes, int chunk = kBufferSize);
+    // ReadReply without a pending reply and without the code check: waits, receives one reply into
+    // the reply buffer and lastReply. False when none arrived within the time-out, the connection
+    // failed or closed, or the reply was too long.
+    bool receiveReply();
     void logReplyMismatch(const QByteArray& message);
 
     quint32 m_serverAddress = 0;  // IPv4, host order; filled by Login
