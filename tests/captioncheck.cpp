@@ -2,13 +2,17 @@
 
 #include <QAbstractButton>
 #include <QComboBox>
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QFrame>
+#include <QGlyphRun>
 #include <QLabel>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QRawFont>
 #include <QSignalBlocker>
 #include <QTextItem>
+#include <QTextLayout>
 #include <QWidget>
 
 #include "recordingdevice.h"
@@ -22,6 +26,7 @@ struct Piece {
     QRectF advance;  // horizontally the advance, vertically the ink
     QRectF ink;
     QRectF clip;  // the painter's clip within the widget
+    QFont font;   // as asked for; the painter gives each face its own piece
 };
 
 class PieceEngine final : public RecordingEngine {
@@ -38,7 +43,8 @@ public:
         QRectF clip(0, 0, device->width(), device->height());
         if (painter->hasClipping())
             clip &= toDevice.mapRect(painter->clipBoundingRect());
-        pieces.append({item.text(), toDevice.mapRect(advance), toDevice.mapRect(ink), clip});
+        pieces.append(
+            {item.text(), toDevice.mapRect(advance), toDevice.mapRect(ink), clip, item.font()});
     }
 
     QVector<Piece> pieces;
@@ -88,6 +94,54 @@ QVector<const QWidget*> controlsAbove(const QWidget* widget, const QWidget* wind
     return above;
 }
 
+bool isLatinLetter(uint ucs4) {
+    return QChar::isLetter(ucs4) && QChar::script(ucs4) == QChar::Script_Latin;
+}
+
+// Whether `face` was designed bold, as opposed to a regular face that fontconfig emboldens.
+bool isBoldFace(const QRawFont& face) {
+    return QFontDatabase().weight(face.familyName(), face.styleName()) >= QFont::DemiBold;
+}
+
+// Lays the piece out again in its font, which picks the faces the painter picked, and checks
+// each character against the face that draws it.
+void checkFaces(const Piece& piece, Caption* caption) {
+    QTextLayout layout(piece.text, piece.font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QString& text = piece.text;
+    for (int i = 0; i < text.size();) {
+        const bool pair =
+            text.at(i).isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate();
+        const uint ucs4 =
+            pair ? QChar::surrogateToUcs4(text.at(i), text.at(i + 1)) : text.at(i).unicode();
+        const int length = pair ? 2 : 1;
+        const QString character = text.mid(i, length);
+        const bool boldLatin = isLatinLetter(ucs4) && piece.font.bold();
+        caption->boldLatin = caption->boldLatin || boldLatin;
+        const QList<QGlyphRun> runs =
+            QChar::isSpace(ucs4) ? QList<QGlyphRun>() : layout.glyphRuns(i, length);
+        if (!QChar::isSpace(ucs4) && runs.isEmpty() && caption->faceFault.isEmpty()) {
+            caption->missingGlyph = true;
+            caption->faceFault = '"' + character + "\" in no face";
+        }
+        for (const QGlyphRun& run : runs) {
+            const QRawFont face = run.rawFont();
+            const QString name = face.familyName() + ' ' + face.styleName();
+            if (!caption->faces.contains(name))
+                caption->faces.append(name);
+            const bool missing = !face.supportsCharacter(ucs4);
+            const bool emboldened = boldLatin && !isBoldFace(face);
+            caption->missingGlyph = caption->missingGlyph || missing;
+            caption->emboldened = caption->emboldened || emboldened;
+            if ((missing || emboldened) && caption->faceFault.isEmpty())
+                caption->faceFault = '"' + character + "\" in " + name;
+        }
+        i += length;
+    }
+}
+
 Caption measure(QWidget* widget, QWidget* window, const QString& object) {
     Recorder recorder(widget);
     widget->render(&recorder, QPoint(), QRegion(), QWidget::RenderFlags());
@@ -100,6 +154,7 @@ Caption measure(QWidget* widget, QWidget* window, const QString& object) {
     constexpr qreal kSlack = 0.01;
     for (const Piece& piece : recorder.pieces()) {
         caption.text += piece.text;
+        checkFaces(piece, &caption);
         const QRectF drawn = piece.advance.translated(offset);
         const QRectF room = piece.clip.translated(offset) & visible;
         caption.drawn = caption.drawn.isNull() ? drawn : caption.drawn | drawn;
@@ -161,6 +216,18 @@ QString describe(const Caption& caption) {
             .arg(r.bottom(), 0, 'f', 1);
     };
     return head + "|drawn " + span(caption.drawn) + " room " + span(caption.room);
+}
+
+QString describeFaces(const Caption& caption) {
+    const QString verdict = caption.missingGlyph ? "missing"
+                            : caption.emboldened ? "emboldened"
+                                                 : "ok";
+    QString line = QString("face: %1 %2 %3|%4|%5")
+                       .arg(verdict, caption.boldLatin ? "bold" : "plain", caption.object,
+                            caption.text, caption.faces.join(", "));
+    if (!caption.faceFault.isEmpty())
+        line += '|' + caption.faceFault;
+    return line;
 }
 
 }  // namespace captions

@@ -6,6 +6,7 @@
 //   message: <text>             the running instance received a message
 //   window: active=<0|1> minimized=<0|1>   the window's state right after that message
 //   caption: ...                with --captions, one line per caption shown (captioncheck.h)
+//   face: ...                   after each caption line, the faces that draw it (the same)
 //   captions: done              after the last of them
 // Options: --plug-base (a wheel base present at start), --record FILE (its feature reports),
 // --minimize (minimise the window once shown), --escape-after MS (press Escape in the window),
@@ -65,8 +66,10 @@ void look(QWidget* window, const QString& name) {
     if (!g_grabFolder.isEmpty())
         window->grab().save(QString("%1/%2.png").arg(g_grabFolder, name));
     if (g_captions) {
-        for (const captions::Caption& caption : captions::visibleCaptions(window))
+        for (const captions::Caption& caption : captions::visibleCaptions(window)) {
             say(captions::describe(caption));
+            say(captions::describeFaces(caption));
+        }
     }
 }
 

@@ -2,8 +2,9 @@
 // configurator's three pages and its help dialog (with a wheel base plugged), and the updaters'
 // window and help dialog once a version check has found newer firmware on a local FTP server.
 // The hosts paint each visible label, button and combo item and report whether it shows whole
-// (captioncheck.h); none may be clipped or covered. Some runs use a desktop's own fontconfig
-// that prefers other faces (tests/desktop-fonts.conf).
+// (captioncheck.h); none may be clipped or covered. Each character must have a glyph in the face
+// that draws it, and bold Latin letters must come from a bold face, not a regular one made bold.
+// Some runs use a desktop's own fontconfig that prefers other faces (tests/desktop-fonts.conf).
 
 #include <QRegularExpression>
 #include <QTest>
@@ -42,8 +43,13 @@ private slots:
     void cleanupTestCase();
     void everyCaptionShowsWhole_data();
     void everyCaptionShowsWhole();
+    void everyCaptionDrawsWithItsOwnFaces_data();
+    void everyCaptionDrawsWithItsOwnFaces();
 
 private:
+    // Runs the row's host to its end and gives what it wrote; false unless it ended with 0.
+    bool runHost(QString* output);
+
     updatertest::FtpServer m_server;
     QTemporaryDir m_serverRoot;
 };
@@ -75,6 +81,7 @@ void TestCaptions::everyCaptionShowsWhole_data() {
     QTest::addColumn<int>("atLeast");         // captions painted: the walk reached every page
     QTest::addColumn<QStringList>("among");   // captions that were cut or covered before
     QTest::addColumn<QString>("fontconfig");  // FONTCONFIG_FILE, or empty for the system's
+    QTest::addColumn<int>("boldLatin");       // captions with bold Latin letters, at least
 
     const QStringList configurator{"--plug-base", "--captions"};
     const QStringList base{"--product", "0x0522", "--firmware", "5000", "--captions"};
@@ -84,48 +91,49 @@ void TestCaptions::everyCaptionShowsWhole_data() {
                               "colorComboBox[1]|Normal",  "ValueSet|Setting",
                               "toolButton_4|Calibration", "label_52|FilterFrequency"};
     QTest::newRow("configurator, English")
-        << kConfiguratorHost << configurator << "en_US.UTF-8" << 130 << english << QString();
+        << kConfiguratorHost << configurator << "en_US.UTF-8" << 130 << english << QString() << 62;
+    const QStringList chinese{QString::fromUtf8("label_14|悬挂硬度"),
+                              QString::fromUtf8("tbt_savedata|写入存储"),
+                              QString::fromUtf8("ValueSet|参数设置")};
     QTest::newRow("configurator, Chinese")
-        << kConfiguratorHost << configurator << "zh_CN.UTF-8" << 130
-        << QStringList{QString::fromUtf8("label_14|悬挂硬度"),
-                       QString::fromUtf8("tbt_savedata|写入存储"),
-                       QString::fromUtf8("ValueSet|参数设置")}
-        << QString();
+        << kConfiguratorHost << configurator << "zh_CN.UTF-8" << 130 << chinese << QString() << 8;
     QTest::newRow("configurator, English, desktop's own fontconfig")
-        << kConfiguratorHost << configurator << "en_US.UTF-8" << 130 << english << kDesktopFonts;
+        << kConfiguratorHost << configurator << "en_US.UTF-8" << 130 << english << kDesktopFonts
+        << 62;
+    QTest::newRow("configurator, Chinese, desktop's own fontconfig")
+        << kConfiguratorHost << configurator << "zh_CN.UTF-8" << 130 << chinese << kDesktopFonts
+        << 8;
     QTest::newRow("base_updater, English")
         << kUpdaterHost << base << "en_US.UTF-8" << 6
         << QStringList{"LB_VersionName|BaseUpdateOnLine", "toolButton_2|Start DownLoad",
                        "TBFlush|Check Update", "LB_Version|Version: Base:5000 NewFirmware:5999",
                        "pushButton|?"}
-        << QString();
+        << QString() << 1;
     QTest::newRow("base_updater, Chinese")
         << kUpdaterHost << base << "zh_CN.UTF-8" << 6
         << QStringList{QString::fromUtf8("LB_VersionName|基座在线更新"),
                        QString::fromUtf8("toolButton_2|开始下载"),
                        QString::fromUtf8("LB_Version|版本信息: 基座:5000 新固件:5999")}
-        << QString();
+        << QString() << 0;
     QTest::newRow("wheel_updater, English")
         << kUpdaterHost << wheel << "en_US.UTF-8" << 6
         << QStringList{"LB_VersionName|WheelUpdateOnLine",
                        "LB_Version|Version: Wheel:1500 NewFirmware:1600"}
-        << QString();
+        << QString() << 1;
     QTest::newRow("wheel_updater, English, desktop's own fontconfig")
         << kUpdaterHost << wheel << "en_US.UTF-8" << 6
-        << QStringList{"LB_VersionName|WheelUpdateOnLine"} << kDesktopFonts;
+        << QStringList{"LB_VersionName|WheelUpdateOnLine"} << kDesktopFonts << 1;
     QTest::newRow("wheel_updater, Chinese")
         << kUpdaterHost << wheel << "zh_CN.UTF-8" << 6
         << QStringList{QString::fromUtf8("LB_VersionName|方向盘在线更新"),
                        QString::fromUtf8("LB_Version|版本信息: 方向盘:1500 新固件:1600")}
-        << QString();
+        << QString() << 0;
 }
 
-void TestCaptions::everyCaptionShowsWhole() {
+bool TestCaptions::runHost(QString* output) {
     QFETCH(QString, host);
     QFETCH(QStringList, arguments);
     QFETCH(QString, language);
-    QFETCH(int, atLeast);
-    QFETCH(QStringList, among);
     QFETCH(QString, fontconfig);
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -137,11 +145,19 @@ void TestCaptions::everyCaptionShowsWhole() {
         environment.insert("FONTCONFIG_FILE", fontconfig);
     ProgramRun run(host, language, environment);
     run.start(arguments);
-    QVERIFY(run.finish());
-    const QString output = QString::fromUtf8(run.out + run.err);
-    QCOMPARE(run.process.exitCode(), 0);
+    const bool ended = run.finish();
+    *output = QString::fromUtf8(run.out + run.err);
+    return ended && run.process.exitStatus() == QProcess::NormalExit && run.process.exitCode() == 0;
+}
 
-    const QStringList captions = run.lines().filter(QRegularExpression("^caption: "));
+void TestCaptions::everyCaptionShowsWhole() {
+    QFETCH(int, atLeast);
+    QFETCH(QStringList, among);
+
+    QString output;
+    QVERIFY2(runHost(&output), qPrintable(output));
+
+    const QStringList captions = output.split('\n').filter(QRegularExpression("^caption: "));
     QVERIFY2(captions.size() >= atLeast, qPrintable(output));
     QStringList unfit = captions.filter(QRegularExpression("^caption: (?!fits )"));
     const QStringList heading = unfit.filter(
@@ -156,6 +172,25 @@ void TestCaptions::everyCaptionShowsWhole() {
     for (const QString& caption : among)
         QVERIFY2(captions.contains("caption: fits " + caption),
                  qPrintable(caption + "\n" + output));
+}
+
+void TestCaptions::everyCaptionDrawsWithItsOwnFaces_data() {
+    everyCaptionShowsWhole_data();
+}
+
+void TestCaptions::everyCaptionDrawsWithItsOwnFaces() {
+    QFETCH(int, atLeast);
+    QFETCH(int, boldLatin);
+
+    QString output;
+    QVERIFY2(runHost(&output), qPrintable(output));
+
+    const QStringList faces = output.split('\n').filter(QRegularExpression("^face: "));
+    QVERIFY2(faces.size() >= atLeast, qPrintable(output));
+    QVERIFY2(faces.filter(QRegularExpression("^face: \\S+ bold ")).size() >= boldLatin,
+             qPrintable(output));
+    const QStringList wrong = faces.filter(QRegularExpression("^face: (?!ok )"));
+    QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join('\n')));
 }
 
 QTEST_GUILESS_MAIN(TestCaptions)

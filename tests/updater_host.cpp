@@ -17,6 +17,7 @@
 //   caption: ...                with --captions, one line per caption of the window and then of
 //                               the help dialog (captioncheck.h), once the check is over (its
 //                               message closed, Start enabled); then the end
+//   face: ...                   after each caption line, the faces that draw it (the same)
 //   end: <code> dsp=<chunks> arm=<chunks> dspend=<n> armend=<n> errors=<protocol errors>
 //                               the program ends its process with that code
 //
@@ -129,8 +130,10 @@ QString stateLine(MainWindow* main) {
 void look(QWidget* shown, const QString& name) {
     if (!g_options.grabFolder.isEmpty())
         shown->grab().save(QString("%1/%2.png").arg(g_options.grabFolder, name));
-    for (const captions::Caption& caption : captions::visibleCaptions(shown))
+    for (const captions::Caption& caption : captions::visibleCaptions(shown)) {
         say(captions::describe(caption));
+        say(captions::describeFaces(caption));
+    }
 }
 
 void hostEnd(int code);
