@@ -108,6 +108,8 @@ private slots:
     void deviceWithoutWriteHandle();
     void arrivalQueriesTheVersionOnceTheNodeOpens();
     void arrivalThatNeverOpensIsNamedOnce();
+    void refusedDescriptorIsNamedOncePerArrival_data();
+    void refusedDescriptorIsNamedOncePerArrival();
     void removalInTheArrivalWaitIsFoundMissingAtItsEnd();
     void replugAfterARemovalInTheArrivalWait_data();
     void replugAfterARemovalInTheArrivalWait();
@@ -812,6 +814,38 @@ void TestUpdaterWindow::arrivalThatNeverOpensIsNamedOnce() {
     QCOMPARE(USBThread::runningReaders(), 1);
     QCOMPARE(m_device->openReadHandles(), 0);
     QCOMPARE(log.containing(m_device->interfacePath()).size(), 1);
+}
+
+void TestUpdaterWindow::refusedDescriptorIsNamedOncePerArrival_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("present at start") << true;
+    QTest::newRow("plugged in") << false;
+}
+
+void TestUpdaterWindow::refusedDescriptorIsNamedOncePerArrival() {
+    QFETCH(bool, atStart);
+    MessageLog log;
+    m_device = makeDevice(0x0522, 5100);
+    m_device->setRefuseDescriptor(true);
+    // Without a read handle an arrival is tried again and again, and each try reads the
+    // descriptor through the write handle.
+    m_device->setNoReadHandle(true);
+    if (atStart)
+        m_bus->bus().plug(m_device, false);
+    openWindow(0x0522);
+    if (!atStart)
+        m_bus->bus().plug(m_device);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isDeviceFound(), 10000);
+    // Found only once the tries are over; none comes after.
+    QTest::qWait(500);
+    const QStringList lines = log.containing("the report descriptor cannot be read");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(m_device->interfacePath()), qPrintable(lines.first()));
+    QCOMPARE(log.containing("cannot open " + m_device->interfacePath()).size(), 1);
+    // Its length unknown, the device gets no command report.
+    QCOMPARE(m_window->featureReportLength(), 0);
+    QCOMPARE(m_device->featureReportCount(), 0);
 }
 
 void TestUpdaterWindow::removalInTheArrivalWaitIsFoundMissingAtItsEnd() {
