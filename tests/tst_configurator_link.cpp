@@ -104,6 +104,8 @@ private slots:
     void arrivalLinksOnceTheNodeOpens();
     void arrivalThatNeverOpensIsNamedOnce();
     void removalEndsTheTriesToOpen();
+    void refusedDescriptorIsNamedOncePerArrival_data();
+    void refusedDescriptorIsNamedOncePerArrival();
     void inputReportsAreFiled_data();
     void inputReportsAreFiled();
     void replyDoesNotRestartRunningTimer();
@@ -407,6 +409,38 @@ void TestConfiguratorLink::arrivalThatNeverOpensIsNamedOnce() {
     QTRY_COMPARE(runningReaderThreads(), 1);
     QCOMPARE(base->openReadHandles(), 0);
     QCOMPARE(log.containing(base->interfacePath()).size(), 1);
+}
+
+void TestConfiguratorLink::refusedDescriptorIsNamedOncePerArrival_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("present at start") << true;
+    QTest::newRow("plugged in") << false;
+}
+
+void TestConfiguratorLink::refusedDescriptorIsNamedOncePerArrival() {
+    QFETCH(bool, atStart);
+    MessageLog log;
+    auto base = std::make_shared<sim::WheelBase>();
+    base->setRefuseDescriptor(true);
+    // Without a read handle an arrival is tried again and again, and each try reads the
+    // descriptor through the write handle.
+    base->setNoReadHandle(true);
+    if (atStart)
+        m_bus->plug(base, false);
+    Widget w;
+    if (!atStart)
+        m_bus->plug(base);
+
+    QTRY_VERIFY_WITH_TIMEOUT(w.isDeviceFound(), 10000);
+    // Found only once the tries are over; none comes after.
+    QTest::qWait(500);
+    const QStringList lines = log.containing("the report descriptor cannot be read");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(base->interfacePath()), qPrintable(lines.first()));
+    QCOMPARE(log.containing("cannot open " + base->interfacePath()).size(), 1);
+    // Its length unknown, the base gets no command report.
+    QCOMPARE(w.featureReportLength(), 0);
+    QCOMPARE(base->featureReportCount(), 0);
 }
 
 void TestConfiguratorLink::removalEndsTheTriesToOpen() {

@@ -74,6 +74,7 @@ private slots:
     void opensDeniedAfterPlugging_data();
     void opensDeniedAfterPlugging();
     void refusedFeatureReportsAreRecordedAsRefused();
+    void refusedDescriptorGivesAReasonAndNoLength();
     void featureLengthAndRecord();
     void recordFileReadsBack();
     void scopedBusIsTheBackendInForce();
@@ -422,6 +423,33 @@ void TestSimulatedBus::refusedFeatureReportsAreRecordedAsRefused() {
     QVERIFY(!records[0].accepted);
     QCOMPARE(records[1].bytes, second);
     QVERIFY(records[1].accepted);
+}
+
+void TestSimulatedBus::refusedDescriptorGivesAReasonAndNoLength() {
+    SimulatedBus bus;
+    auto base = makeBase();
+    base->setRefuseDescriptor(true);
+    bus.plug(base);
+    // The handles still open and carry reports; only the capabilities are refused.
+    const hid::HandlePtr reader = bus.open(base->interfacePath(), Access::Read);
+    const hid::HandlePtr writer = bus.open(base->interfacePath(), Access::Write);
+    QVERIFY(reader && writer);
+    for (const hid::HandlePtr& handle : {reader, writer}) {
+        int length = 42;
+        QString why;
+        QVERIFY(!handle->featureReportLength(&length, &why));
+        QCOMPARE(length, 42);
+        QVERIFY(!why.isEmpty());
+        QVERIFY(!handle->featureReportLength(&length));
+    }
+    QVERIFY(writer->setFeature(QByteArray(64, '\0')));
+
+    base->setRefuseDescriptor(false);
+    int length = 0;
+    QString why;
+    QVERIFY(writer->featureReportLength(&length, &why));
+    QCOMPARE(length, 64);
+    QVERIFY(why.isEmpty());
 }
 
 void TestSimulatedBus::featureLengthAndRecord() {

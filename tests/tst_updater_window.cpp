@@ -19,6 +19,7 @@
 
 #include "firmwareupdate.h"
 #include "helptext.h"
+#include "hid/devicelink.h"
 #include "hid/wheelprotocol.h"
 #include "mainwindow.h"
 #include "messageboxbuttons.h"
@@ -37,6 +38,8 @@ namespace {
 const QString kUser = QStringLiteral("torvake");
 const QString kPassword = QStringLiteral("Wnd-s3cret-77");
 constexpr int kCheckTimeoutMs = 20000;
+// The updater's wait after an arrival before it opens the device.
+constexpr int kArrivalSettleMs = 500;
 
 using Part = sim::Bootloader::Part;
 
@@ -105,6 +108,11 @@ private slots:
     void deviceWithoutWriteHandle();
     void arrivalQueriesTheVersionOnceTheNodeOpens();
     void arrivalThatNeverOpensIsNamedOnce();
+    void refusedDescriptorIsNamedOncePerArrival_data();
+    void refusedDescriptorIsNamedOncePerArrival();
+    void removalInTheArrivalWaitIsFoundMissingAtItsEnd();
+    void replugAfterARemovalInTheArrivalWait_data();
+    void replugAfterARemovalInTheArrivalWait();
     void helpShowsThePictureOfBuildAndLanguage_data();
     void helpShowsThePictureOfBuildAndLanguage();
     void closeButtonEndsWithZero();
@@ -806,6 +814,113 @@ void TestUpdaterWindow::arrivalThatNeverOpensIsNamedOnce() {
     QCOMPARE(USBThread::runningReaders(), 1);
     QCOMPARE(m_device->openReadHandles(), 0);
     QCOMPARE(log.containing(m_device->interfacePath()).size(), 1);
+}
+
+void TestUpdaterWindow::refusedDescriptorIsNamedOncePerArrival_data() {
+    QTest::addColumn<bool>("atStart");
+    QTest::newRow("present at start") << true;
+    QTest::newRow("plugged in") << false;
+}
+
+void TestUpdaterWindow::refusedDescriptorIsNamedOncePerArrival() {
+    QFETCH(bool, atStart);
+    MessageLog log;
+    m_device = makeDevice(0x0522, 5100);
+    m_device->setRefuseDescriptor(true);
+    // Without a read handle an arrival is tried again and again, and each try reads the
+    // descriptor through the write handle.
+    m_device->setNoReadHandle(true);
+    if (atStart)
+        m_bus->bus().plug(m_device, false);
+    openWindow(0x0522);
+    if (!atStart)
+        m_bus->bus().plug(m_device);
+
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->isDeviceFound(), 10000);
+    // Found only once the tries are over; none comes after.
+    QTest::qWait(500);
+    const QStringList lines = log.containing("the report descriptor cannot be read");
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines.first().contains(m_device->interfacePath()), qPrintable(lines.first()));
+    QCOMPARE(log.containing("cannot open " + m_device->interfacePath()).size(), 1);
+    // Its length unknown, the device gets no command report.
+    QCOMPARE(m_window->featureReportLength(), 0);
+    QCOMPARE(m_device->featureReportCount(), 0);
+}
+
+void TestUpdaterWindow::removalInTheArrivalWaitIsFoundMissingAtItsEnd() {
+    openWindow(0x0522);
+    QCOMPARE(m_boxes, QStringList{"Warning|Equipment not found"});
+
+    m_device = makeDevice(0x0522, 5100);
+    m_device->setArrivalMessages(2);
+    QElapsedTimer sincePlug;
+    qint64 boxAtMs = -1;
+    m_atBox = [&] {
+        if (boxAtMs < 0)
+            boxAtMs = sincePlug.elapsed();
+    };
+    m_bus->bus().plug(m_device);
+    sincePlug.start();
+    // Unplugged while the arrival waits for the HID interface.
+    QTimer::singleShot(200, this, [this] { m_bus->bus().unplug(m_device); });
+    QTRY_COMPARE_WITH_TIMEOUT(m_boxes.size(), 2, 5000);
+    QCOMPARE(m_boxes.last(), "Warning|Equipment not found");
+    // Looked for once when the wait is over, as at start: not tried for another 2 s.
+    QVERIFY2(boxAtMs < 1500, qPrintable(QString::number(boxAtMs)));
+    QVERIFY(!m_window->isDeviceFound());
+    QCOMPARE(disc()->getPieColor1Start(), QColor(255, 0, 0));
+    QVERIFY(!disc()->getClockWise());
+    QVERIFY(!button("TBFlush")->isEnabled());
+
+    QTest::qWait(hid::ArrivalOpener::kRetryLimitMs);
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_device->featureReportCount(), 0);
+}
+
+void TestUpdaterWindow::replugAfterARemovalInTheArrivalWait_data() {
+    QTest::addColumn<int>("replugAtMs");  // after the first plug; -1: while its box is open
+    QTest::addColumn<QStringList>("boxes");
+    const QString missing = "Warning|Equipment not found";
+    QTest::newRow("re-plug after the box") << 1000 << QStringList{missing, missing};
+    QTest::newRow("re-plug inside the first arrival's wait") << 350 << QStringList{missing};
+    QTest::newRow("re-plug while the box is open") << -1 << QStringList{missing, missing};
+}
+
+void TestUpdaterWindow::replugAfterARemovalInTheArrivalWait() {
+    QFETCH(int, replugAtMs);
+    QFETCH(QStringList, boxes);
+    openWindow(0x0522);
+    QCOMPARE(m_boxes, QStringList{"Warning|Equipment not found"});
+
+    m_device = makeDevice(0x0522, 5100);
+    m_device->setArrivalMessages(2);
+    // Unanswered, so that every version query stays in the record and no check box shows.
+    m_device->setAnswerReadRequests(false);
+    if (replugAtMs < 0) {
+        m_atBox = [this] {
+            if (m_boxes.size() != 2)
+                return;
+            // The box runs its own loop: the re-plug is handled, wait and all, inside it.
+            m_bus->bus().plug(m_device);
+            QTest::qWait(1000);
+        };
+    } else {
+        QTimer::singleShot(replugAtMs, this, [this] { m_bus->bus().plug(m_device); });
+    }
+    m_bus->bus().plug(m_device);
+    QTimer::singleShot(200, this, [this] { m_bus->bus().unplug(m_device); });
+
+    // Past every wait and every try the first plug could still make.
+    QTest::qWait(kArrivalSettleMs + hid::ArrivalOpener::kRetryLimitMs + 500);
+    QVERIFY(m_window->isDeviceFound());
+    QCOMPARE(disc()->getPieColor1Start(), QColor(0, 0, 255));
+    QVERIFY(disc()->getClockWise());
+    QVERIFY(m_window->currentReader() != nullptr);
+    QTRY_COMPARE(USBThread::runningReaders(), 1);
+    QTRY_COMPARE(m_device->openReadHandles(), 1);
+    QCOMPARE(m_device->readRequests(), 1);
+    QCOMPARE(m_boxes, boxes);
 }
 
 void TestUpdaterWindow::helpShowsThePictureOfBuildAndLanguage_data() {

@@ -335,11 +335,8 @@ int MainWindow::useDevice(const hid::OpenedDevice& device) {
     readHandle = device.readHandle;
     writeHandle = device.writeHandle;
     hid::reportOpenFailure(device);
-    if (deviceFound && !writeHandle) {
-        sendBusy = false;
-        languageBox(QStringLiteral("打开设备失败"), QStringLiteral("Failed to open device"));
-    }
-
+    // The outcome is shown before its box: a box runs its own event loop, and a plug or unplug
+    // handled while it is open must not be undone when it closes.
     if (deviceFound) {
         hidCaps = HidCaps();
         hidCaps.FeatureReportByteLength = device.featureReportLength;
@@ -347,14 +344,17 @@ int MainWindow::useDevice(const hid::OpenedDevice& device) {
         SetRoundCircleColor(true, color);
         ui->toolButton_2->setEnabled(false);
         ui->TBFlush->setEnabled(true);
+        if (!writeHandle) {
+            sendBusy = false;
+            languageBox(QStringLiteral("打开设备失败"), QStringLiteral("Failed to open device"));
+        }
         return 0;
     }
 
-    languageBox(QStringLiteral("设备未找到"), QStringLiteral("Equipment not found"));
-    deviceFound = false;
     QColor color = red();
     SetRoundCircleColor(false, color);
     onEditToolButton(false);
+    languageBox(QStringLiteral("设备未找到"), QStringLiteral("Equipment not found"));
     return -1;
 }
 
@@ -447,7 +447,12 @@ bool MainWindow::deviceMatches(const QString& interfaceName) const {
 }
 
 void MainWindow::linkArrivedDevice(const hid::OpenedDevice& device) {
+    const quint64 changesBefore = linkChanges;
     useDevice(device);
+    // A plug or unplug handled while useDevice's box was open has taken the link over.
+    if (linkChanges != changesBefore) {
+        return;
+    }
     releaseReader();
     startReader();
     // Only a device that was opened turns the disc blue and is asked for its version;
@@ -483,12 +488,24 @@ bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* r
         qDebug() << "insert my Hid";
         arrivalHandled = true;
         removalHandled = false;
+        const quint64 arrival = ++linkChanges;
+        lastArrival = arrival;
         // The HID interface may appear after the USB device's message: give it time while the
         // window keeps working.
         const QDeadlineTimer settle(kArrivalSettleMs);
         while (!settle.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents,
                                             qMin<qint64>(kArrivalSliceMs, settle.remainingTime()));
+        }
+        if (lastArrival != arrival) {
+            // A re-plug was handled during the wait, with a wait of its own: it links the device.
+            return false;
+        }
+        if (linkChanges != arrival) {
+            // Unplugged during the wait: there is no node to wait for, so the device is looked
+            // for once, as at start.
+            linkArrivedDevice(hid::openFirst(vendorId, productId));
+            return false;
         }
         // udevd may not have given the user the new node yet: the device is taken once it
         // opens, or as it is when the time for that is over.
@@ -499,6 +516,7 @@ bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* r
             return false;
         }
         qDebug() << "remove my Hid";
+        ++linkChanges;
         arrivalOpener->cancel();
         releaseReader();
         arrivalHandled = false;

@@ -271,6 +271,11 @@ private:
     bool removalHandled = false;
     USBThread* reader = nullptr;
     std::unique_ptr<hid::ArrivalOpener> arrivalOpener;
+    // Plugs and unplugs handled so far, and the number of the last plug. An arrival runs the
+    // event loop (its wait, a box), so it checks these afterwards to see whether a later plug
+    // or unplug has been handled meanwhile.
+    quint64 linkChanges = 0;
+    quint64 lastArrival = 0;
     QString drivePath;
 
     // Update check. versionReply, firmwareVersion, versionText and imagePath cross threads

@@ -29,13 +29,16 @@ OpenedDevice openFirst(quint16 vendorId, quint16 productId) {
     if (device.found) {
         int length = 0;
         const HandlePtr& source = device.readHandle ? device.readHandle : device.writeHandle;
-        if (source && source->featureReportLength(&length))
+        if (source && source->featureReportLength(&length, &device.descriptorError))
             device.featureReportLength = length;
     }
     return device;
 }
 
 void reportOpenFailure(const OpenedDevice& device) {
+    if (device.found && !device.descriptorError.isEmpty())
+        qDebug().noquote()
+            << QStringLiteral("hid: %1: %2").arg(device.path, device.descriptorError);
     if (!device.found || (device.readHandle && device.writeHandle))
         return;
     QString which;

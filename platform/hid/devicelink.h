@@ -22,6 +22,8 @@ struct OpenedDevice {
     int writeError = 0;
     // The longest feature report with its identifier byte; 0 when unknown.
     int featureReportLength = 0;
+    // Why the feature-report length is unknown, when the device's descriptor is to blame.
+    QString descriptorError;
 
     // Found, and both handles open.
     bool isOpen() const { return found && readHandle && writeHandle; }
@@ -33,9 +35,11 @@ struct OpenedDevice {
 // handle.
 OpenedDevice openFirst(quint16 vendorId, quint16 productId);
 
-// One line on the debug output when the device was found but a handle could not be opened:
-// the node, the reason and, when the user has no access to it, the rule file that gives it.
-// Nothing otherwise.
+// Names what keeps a found device from being used, one line on the debug output each: a
+// handle that could not be opened (the node, the reason and, when the user has no access to
+// it, the rule file that gives it), and a report descriptor the feature-report length could
+// not be had from (the node and the reason). Nothing otherwise. Called once per outcome that
+// is taken, so a device tried again and again is named once.
 void reportOpenFailure(const OpenedDevice& device);
 
 // Opens a device that has just arrived. The kernel can announce a hidraw node before udevd has

@@ -43,8 +43,11 @@ public:
     // holds the command report (feature report 0x80); the longest of the whole device when it
     // has no such report; 0 when it has no feature report at all. Returns false when the
     // capabilities cannot be read, or when the length is more than one request can carry (the
-    // device cannot be used).
-    virtual bool featureReportLength(int* length) = 0;
+    // device cannot be used). On false, *why (when given) says what is wrong with the device's
+    // report descriptor, for the debug output; it stays empty when there is nothing to say about
+    // the device (the node answers no HID request, it is gone). Nothing is written here: a
+    // caller that tries a device again and again names it once.
+    virtual bool featureReportLength(int* length, QString* why = nullptr) = 0;
 
     // Sends one feature report (byte 0 is the report identifier). True when accepted.
     virtual bool setFeature(const QByteArray& report) = 0;

@@ -3,7 +3,6 @@
 #include "reportdescriptor.h"
 #include "wheelprotocol.h"
 
-#include <QDebug>
 #include <QFile>
 
 #include <cerrno>
@@ -57,7 +56,7 @@ std::shared_ptr<HidrawHandle> HidrawHandle::open(const QString& path, Access acc
 
 HidrawHandle::HidrawHandle(UniqueFd fd) : m_io(std::move(fd)) {}
 
-bool HidrawHandle::featureReportLength(int* length) {
+bool HidrawHandle::featureReportLength(int* length, QString* why) {
     if (m_featureLength < 0) {
         HidrawIo::Use use(m_io);
         if (use.fd() < 0)
@@ -76,21 +75,26 @@ bool HidrawHandle::featureReportLength(int* length) {
         } else {
             raw = sysfsReportDescriptor(use.fd(), size);
             if (raw.isEmpty()) {
-                qDebug() << "hidraw: the report descriptor of" << size << "bytes cannot be read";
+                if (why)
+                    *why = QStringLiteral("the report descriptor of %1 bytes cannot be read")
+                               .arg(size);
                 return false;
             }
         }
         const ReportDescriptor parsed = ReportDescriptor::parse(raw);
         if (!parsed.isValid()) {
-            qDebug() << "hidraw: unusable report descriptor:" << parsed.errorString();
+            if (why)
+                *why = QStringLiteral("unusable report descriptor: %1").arg(parsed.errorString());
             return false;
         }
         const int featureLength = parsed.featureReportByteLength(proto::kCommandReportId);
         if (featureLength > kMaxFeatureRequest) {
-            qDebug(
-                "hidraw: unusable device: its feature report of %d bytes is longer than a "
-                "feature request carries (%d bytes)",
-                featureLength, kMaxFeatureRequest);
+            if (why)
+                *why = QStringLiteral(
+                           "unusable device: its feature report of %1 bytes is longer than a "
+                           "feature request carries (%2 bytes)")
+                           .arg(featureLength)
+                           .arg(kMaxFeatureRequest);
             return false;
         }
         m_featureLength = featureLength;

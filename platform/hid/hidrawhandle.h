@@ -14,9 +14,9 @@ public:
     explicit HidrawHandle(UniqueFd fd);
 
     // From the report descriptor (HIDIOCGRDESC; sysfs for a descriptor of 4096 bytes, which
-    // the ioctl refuses), read once and kept. False, with a debug line, for a length that
-    // HIDIOCSFEATURE cannot carry (above 16383 bytes).
-    bool featureReportLength(int* length) override;
+    // the ioctl refuses), read once and kept. False, with *why set, for a descriptor that cannot
+    // be read or parsed and for a length that HIDIOCSFEATURE cannot carry (above 16383 bytes).
+    bool featureReportLength(int* length, QString* why = nullptr) override;
     // HIDIOCSFEATURE with the whole report; true when the driver took it. A report longer than
     // the request can carry is refused without a request.
     bool setFeature(const QByteArray& report) override;

@@ -27,9 +27,14 @@ public:
     SimulatedHandle(SimulatedDevicePtr device, Access access)
         : m_device(std::move(device)), m_access(access) {}
 
-    bool featureReportLength(int* length) override {
+    bool featureReportLength(int* length, QString* why) override {
         if (!isLive())
             return false;
+        if (m_device->m_refuseDescriptor) {
+            if (why)
+                *why = QStringLiteral("the report descriptor cannot be read");
+            return false;
+        }
         *length = m_device->featureReportLength();
         return true;
     }
@@ -177,6 +182,10 @@ void SimulatedDevice::setFeatureReportLength(int length) {
 
 void SimulatedDevice::setRefuseFeatureReports(bool refuse) {
     m_refuseFeatureReports = refuse;
+}
+
+void SimulatedDevice::setRefuseDescriptor(bool refuse) {
+    m_refuseDescriptor = refuse;
 }
 
 void SimulatedDevice::setNoWriteHandle(bool fail) {

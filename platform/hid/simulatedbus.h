@@ -76,6 +76,9 @@ public:
 
     // setFeature() and write() return false; the report is recorded with accepted = false.
     void setRefuseFeatureReports(bool refuse);
+    // Handle::featureReportLength() of every handle returns false with a reason, as the hidraw
+    // handle does for a report descriptor it cannot read or use.
+    void setRefuseDescriptor(bool refuse);
     // open(path, Access::Write) returns null.
     void setNoWriteHandle(bool fail);
     // open(path, Access::Read) returns null.
@@ -152,6 +155,7 @@ private:
 
     std::atomic<int> m_featureReportLength{64};
     std::atomic<bool> m_refuseFeatureReports{false};
+    std::atomic<bool> m_refuseDescriptor{false};
     std::atomic<bool> m_noWriteHandle{false};
     std::atomic<bool> m_noReadHandle{false};
     std::atomic<int> m_opensDeniedMs{0};
