@@ -281,11 +281,14 @@ void Widget::slot_CloseUSBthread() {
     // A reset the base can no longer acknowledge.
     ui->Factory_wait->hide();
     // The last state is the old link's: decoded again after the next plug, it would show
-    // buttons released long ago as pressed. Reports of the old link still on their way go too.
+    // buttons released long ago as pressed. Reports of the old link still on their way go too;
+    // a streaming base keeps the reader posting until it has stopped, so wait for that first.
     lastStateReport.clear();
-    QCoreApplication::removePostedEvents(this, USBEvent::EventType);
-    if (reader)
+    if (reader) {
         reader->StopOrStart(deviceFound);
+        reader->wait();
+    }
+    QCoreApplication::removePostedEvents(this, USBEvent::EventType);
 }
 
 void Widget::startReader() {

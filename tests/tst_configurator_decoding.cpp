@@ -138,7 +138,8 @@ private slots:
     void stateReportAxes_data();
     void stateReportAxes();
     void stateReportWithoutSteeringAngleLeavesGaugeAtZero();
-    void unplugDropsTheAxisGauges();
+    void linkClosingDropsTheAxisGaugesKeepsTheWheel_data();
+    void linkClosingDropsTheAxisGaugesKeepsTheWheel();
     void replugWithoutStateReportShowsNothing();
     void stateReportOnItsWayWhenTheLinkClosesIsDropped();
 
@@ -542,12 +543,21 @@ void TestConfiguratorDecoding::stateReportWithoutSteeringAngleLeavesGaugeAtZero(
     QTRY_COMPARE(w.form()->gaugeArc->getValue(), 0.0);
 }
 
-void TestConfiguratorDecoding::unplugDropsTheAxisGauges() {
+void TestConfiguratorDecoding::linkClosingDropsTheAxisGaugesKeepsTheWheel_data() {
+    QTest::addColumn<bool>("unplug");
+    QTest::newRow("base unplugged") << true;
+    QTest::newRow("firmware refused") << false;
+}
+
+void TestConfiguratorDecoding::linkClosingDropsTheAxisGaugesKeepsTheWheel() {
+    QFETCH(bool, unplug);
     auto base = plugBase();
     auto w = openWindow(*base);
     QVERIFY(w);
     Ui::Widget* ui = w->form();
     const QList<GaugeSimple*> gauges = axisGauges(*ui);
+    GaugeArc* arc = ui->gaugeArc;
+    QCOMPARE(int(w->currentSteeringAngle()), 900);
     const QByteArray report = input(
         "01ffff"
         "ffffffffffffffffff"
@@ -556,18 +566,27 @@ void TestConfiguratorDecoding::unplugDropsTheAxisGauges() {
     for (GaugeSimple* gauge : gauges)
         QTRY_COMPARE(gauge->getValue(), 4095.0);
     QTRY_COMPARE(w->buttonLamps().last()->styleSheet(), kButtonOn);
+    QTRY_COMPARE(arc->getValue(), 450.0);
 
-    m_bus->bus().unplug(base);
+    if (unplug) {
+        m_bus->bus().unplug(base);
+    } else {
+        base->setFirmwareVersion(4999);
+        QCOMPARE(base->sendInput(base->reply(proto::CmdVersion)), 1);
+    }
     QTRY_VERIFY(!w->isDeviceFound());
     for (GaugeSimple* gauge : gauges)
         QCOMPARE(gauge->getValue(), 0.0);
     for (QLabel* lamp : w->buttonLamps())
         QCOMPARE(lamp->styleSheet(), kButtonOff);
+    // The wheel gauge keeps the last position it showed.
+    QCOMPARE(arc->getValue(), 450.0);
     // The state decoder stopped: the last report is not shown again.
     QVERIFY(!w->stateDecodeTimer()->isActive());
     QTest::qWait(150);
     for (GaugeSimple* gauge : gauges)
         QCOMPARE(gauge->getValue(), 0.0);
+    QCOMPARE(arc->getValue(), 450.0);
 }
 
 // Buttons held and axes deflected when the base was unplugged; plugged in again, it sends no

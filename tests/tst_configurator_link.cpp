@@ -5,12 +5,16 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QRandomGenerator>
+#include <QSignalSpy>
 #include <QStackedWidget>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
+#include <atomic>
 #include <memory>
+#include <optional>
+#include <thread>
 
 #include "gaugesimple.h"
 #include "hid/devicelink.h"
@@ -29,6 +33,8 @@ namespace {
 const QString kGrey = "image: url(://LedGrayThree.png);";
 const QString kBlue = "image: url(://LedBlueThree.png);";
 const QString kGreen = "image: url(://LedGreenThree.png);";
+const QString kButtonOn = "color: rgb(255, 255, 255);image: url(://LedBlueThree.png);";
+const QString kButtonOff = "color: rgb(255, 255, 255);image: url(://LEDGrayG.png);";
 
 QByteArray bytes(std::initializer_list<int> values) {
     QByteArray out;
@@ -81,6 +87,25 @@ protected:
     }
 };
 
+// Sends a base's state report back to back from its own thread, as fast as the simulated bus
+// takes them, for as long as it lives.
+class StateFlood final {
+public:
+    explicit StateFlood(sim::WheelBase& base)
+        : m_thread([this, &base] {
+              while (!m_stop)
+                  base.sendStateReport();
+          }) {}
+    ~StateFlood() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 }  // namespace
 
 class TestConfiguratorLink : public QObject {
@@ -115,6 +140,7 @@ private slots:
     void readerUsesNoProcessorWhileWaiting();
     void garbageInputNeverCrashes();
     void deviceVanishingDuringReadLeavesWindowUsable();
+    void firmwareRefusedWhileStreamingLeavesNoStateForTheNextPlug();
     void deviceVanishingDuringWriteLeavesWindowUsable();
     void tabButtonsShowTheirPage_data();
     void tabButtonsShowTheirPage();
@@ -650,6 +676,57 @@ void TestConfiguratorLink::deviceVanishingDuringReadLeavesWindowUsable() {
     QTRY_COMPARE(base->openReadHandles(), 1);
     base->sendInput(bytes({0x80, 0x01, 0x07}).leftJustified(20, '\0'));
     QTRY_VERIFY(w.isReplyPending(0x01));
+}
+
+// A base streaming state reports as fast as it can, every button held, whose firmware is
+// refused: its reader is still posting reports while the link closes. A base plugged in next
+// that sends no state report must find every button lamp grey. Repeated, as the reader's last
+// reports race the close.
+void TestConfiguratorLink::firmwareRefusedWhileStreamingLeavesNoStateForTheNextPlug() {
+    constexpr int kRuns = 40;
+    Widget w;
+    QStringList litRuns;
+    for (int run = 0; run < kRuns; ++run) {
+        auto streaming = std::make_shared<sim::WheelBase>();
+        streaming->setButtons(~quint64(0));
+        m_bus->plug(streaming);
+        QVERIFY(QTest::qWaitFor([&] { return streaming->openReadHandles() == 1; }));
+        std::optional<StateFlood> flood(std::in_place, *streaming);
+        QVERIFY(QTest::qWaitFor([&] { return w.buttonLamps().last()->styleSheet() == kButtonOn; }));
+
+        // The flood would push the version reply out of the full input queue: held back
+        // until the reply is in.
+        flood.reset();
+        streaming->setFirmwareVersion(4999);
+        const QByteArray refused = streaming->reply(proto::CmdVersion);
+        QCOMPARE(streaming->sendInput(refused), 1);
+        QVERIFY(QTest::qWaitFor([&] { return w.replyFor(proto::CmdVersion) == refused; }));
+        flood.emplace(*streaming);
+        QVERIFY(QTest::qWaitFor([&] { return !w.isDeviceFound(); }));
+        // Reports still under way reach the window meanwhile.
+        QTest::qWait(10);
+        flood.reset();
+        m_bus->unplug(streaming);
+
+        auto silent = std::make_shared<sim::WheelBase>();
+        m_bus->plug(silent);
+        QVERIFY(QTest::qWaitFor([&] { return silent->openReadHandles() == 1; }));
+        QVERIFY(w.isDeviceFound());
+        QSignalSpy ticks(w.stateDecodeTimer(), &QTimer::timeout);
+        QVERIFY(QTest::qWaitFor([&] { return ticks.count() >= 2; }));
+        int lit = 0;
+        for (QLabel* lamp : w.buttonLamps())
+            lit += lamp->styleSheet() != kButtonOff;
+        if (lit > 0)
+            litRuns << QString("run %1: %2 lamps").arg(run).arg(lit);
+
+        m_bus->unplug(silent);
+        QVERIFY(QTest::qWaitFor([&] { return !w.isDeviceFound(); }));
+    }
+    QVERIFY2(litRuns.isEmpty(), qPrintable(QString("lamps lit after %1 of %2 runs (%3)")
+                                               .arg(litRuns.size())
+                                               .arg(kRuns)
+                                               .arg(litRuns.join(", "))));
 }
 
 void TestConfiguratorLink::deviceVanishingDuringWriteLeavesWindowUsable() {
