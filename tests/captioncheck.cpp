@@ -122,9 +122,10 @@ void checkFaces(const Piece& piece, Caption* caption) {
         caption->boldLatin = caption->boldLatin || boldLatin;
         const QList<QGlyphRun> runs =
             QChar::isSpace(ucs4) ? QList<QGlyphRun>() : layout.glyphRuns(i, length);
-        if (!QChar::isSpace(ucs4) && runs.isEmpty() && caption->faceFault.isEmpty()) {
+        if (!QChar::isSpace(ucs4) && runs.isEmpty()) {
             caption->missingGlyph = true;
-            caption->faceFault = '"' + character + "\" in no face";
+            if (caption->faceFault.isEmpty())
+                caption->faceFault = '"' + character + "\" in no face";
         }
         for (const QGlyphRun& run : runs) {
             const QRawFont face = run.rawFont();

@@ -77,6 +77,14 @@ QList<int> commandsReceived(const WheelBase& base) {
     return commands;
 }
 
+// A state report with the wheel, the six axes and the 64 buttons all at their ends.
+QByteArray everythingAtItsEnd() {
+    return input(
+        "01ffff"
+        "ffffffffffffffffff"
+        "ffffffffffffffff");
+}
+
 // The six axis gauges X, Y, Z, RX, RY, RZ.
 QList<GaugeSimple*> axisGauges(const Ui::Widget& ui) {
     return {ui.progressBar,   ui.progressBar_2, ui.progressBar_3,
@@ -558,11 +566,7 @@ void TestConfiguratorDecoding::linkClosingDropsTheAxisGaugesKeepsTheWheel() {
     const QList<GaugeSimple*> gauges = axisGauges(*ui);
     GaugeArc* arc = ui->gaugeArc;
     QCOMPARE(int(w->currentSteeringAngle()), 900);
-    const QByteArray report = input(
-        "01ffff"
-        "ffffffffffffffffff"
-        "ffffffffffffffff");
-    QVERIFY(sendState(*w, *base, report));
+    QVERIFY(sendState(*w, *base, everythingAtItsEnd()));
     for (GaugeSimple* gauge : gauges)
         QTRY_COMPARE(gauge->getValue(), 4095.0);
     QTRY_COMPARE(w->buttonLamps().last()->styleSheet(), kButtonOn);
@@ -597,10 +601,7 @@ void TestConfiguratorDecoding::replugWithoutStateReportShowsNothing() {
     QVERIFY(w);
     Ui::Widget* ui = w->form();
     const QList<GaugeSimple*> gauges = axisGauges(*ui);
-    QVERIFY(sendState(*w, *base,
-                      input("01ffff"
-                            "ffffffffffffffffff"
-                            "ffffffffffffffff")));
+    QVERIFY(sendState(*w, *base, everythingAtItsEnd()));
     for (GaugeSimple* gauge : gauges)
         QTRY_COMPARE(gauge->getValue(), 4095.0);
     for (QLabel* lamp : w->buttonLamps())
@@ -632,9 +633,7 @@ void TestConfiguratorDecoding::stateReportOnItsWayWhenTheLinkClosesIsDropped() {
     auto base = plugBase();
     auto w = openWindow(*base);
     QVERIFY(w);
-    QCoreApplication::postEvent(w.get(), new USBEvent(input("01ffff"
-                                                            "ffffffffffffffffff"
-                                                            "ffffffffffffffff")));
+    QCoreApplication::postEvent(w.get(), new USBEvent(everythingAtItsEnd()));
     w->slot_CloseUSBthread();
     QCoreApplication::processEvents();
     QTest::qWait(50);

@@ -163,11 +163,11 @@ void TestConfiguratorProcess::heldReturnLivesOnASmallStack() {
     QVERIFY2(match.captured(1).toLongLong() < 16 * 1024, qPrintable(out));
 
     // The typed value went out, once: the later repeats find the group already sent.
+    const auto reports = hid::SimulatedDevice::readRecordFile(record);
     QList<QByteArray> sent;
-    for (const auto& report : hid::SimulatedDevice::readRecordFile(record))
+    for (const auto& report : reports)
         sent << report.bytes.left(2).toHex();
     QCOMPARE(sent, (QList<QByteArray>{"8003", "8001", "8002"}));
-    const auto reports = hid::SimulatedDevice::readRecordFile(record);
     QCOMPARE(quint8(reports.at(1).bytes.at(7)), quint8(75));
     m_started.push_back(std::move(process));
 }

@@ -390,5 +390,3 @@ void TestGaugeArc::scaleArcsSplitAtTheValue() {
 
 QTEST_MAIN(TestGaugeArc)
 #include "tst_gaugearc.moc"
-
-#include <limits>

@@ -15,6 +15,8 @@
 namespace {
 
 using updatertest::filesUnder;
+using updatertest::readFile;
+using updatertest::writeFile;
 
 // Progress dialogs alive now, shown or hidden (they have no parent).
 int progressDialogs() {
@@ -26,8 +28,6 @@ int progressDialogs() {
     }
     return count;
 }
-using updatertest::readFile;
-using updatertest::writeFile;
 
 QByteArray payload(int length) {
     QByteArray bytes(length, '\0');

@@ -38,8 +38,6 @@ namespace {
 const QString kUser = QStringLiteral("torvake");
 const QString kPassword = QStringLiteral("Wnd-s3cret-77");
 constexpr int kCheckTimeoutMs = 20000;
-// The updater's wait after an arrival before it opens the device.
-constexpr int kArrivalSettleMs = 500;
 
 using Part = sim::Bootloader::Part;
 
@@ -912,7 +910,7 @@ void TestUpdaterWindow::replugAfterARemovalInTheArrivalWait() {
     QTimer::singleShot(200, this, [this] { m_bus->bus().unplug(m_device); });
 
     // Past every wait and every try the first plug could still make.
-    QTest::qWait(kArrivalSettleMs + hid::ArrivalOpener::kRetryLimitMs + 500);
+    QTest::qWait(MainWindow::kArrivalSettleMs + hid::ArrivalOpener::kRetryLimitMs + 500);
     QVERIFY(m_window->isDeviceFound());
     QCOMPARE(disc()->getPieColor1Start(), QColor(0, 0, 255));
     QVERIFY(disc()->getClockWise());

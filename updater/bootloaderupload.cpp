@@ -151,10 +151,6 @@ BootloaderUpload::Step BootloaderUpload::armTick() {
         return step;
     }
     if (++armStallTicks == kStallTicks && !armReady) {
-        if (armEndSent && !endAcknowledged) {
-            armEndSent = false;
-            return fail(4);
-        }
         uploadAccepted = false;
         return fail(5);
     }
@@ -170,7 +166,6 @@ BootloaderUpload::Step BootloaderUpload::armTick() {
     step.progress = offset;
     if (offset + chunkSize == image.size()) {
         step.reports << commandReport(proto::kCmdArmBootloader, proto::kBootArmEnd);
-        armEndSent = true;
         armReady = false;
         step.disableStart = true;
         // Completion is decided here: no answer is awaited after the last ARM chunk.

@@ -72,7 +72,6 @@ private:
     bool dspReady = false;
     bool armReady = false;
     bool dspEndSent = false;
-    bool armEndSent = false;
     bool endAcknowledged = false;
     bool dspHandshakeSent = false;
     int delayTicks = 0;

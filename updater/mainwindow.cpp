@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kBaseProductId = 0x0522;
 constexpr int kWheelProductId = 0x0524;
-constexpr int kArrivalSettleMs = 500;
 constexpr int kArrivalSliceMs = 100;
 // A worker inside a download ends within its time-outs; the window does not wait longer.
 constexpr int kWorkerStopWaitMs = 5000;
@@ -492,7 +491,7 @@ bool MainWindow::nativeEvent(const QByteArray& eventType, void* message, long* r
         lastArrival = arrival;
         // The HID interface may appear after the USB device's message: give it time while the
         // window keeps working.
-        const QDeadlineTimer settle(kArrivalSettleMs);
+        const QDeadlineTimer settle(MainWindow::kArrivalSettleMs);
         while (!settle.hasExpired()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents,
                                             qMin<qint64>(kArrivalSliceMs, settle.remainingTime()));

@@ -52,6 +52,10 @@ struct HidCaps {
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 public:
+    // After a matching arrival the window waits this long for the HID interface before it
+    // opens the device.
+    static constexpr int kArrivalSettleMs = 500;
+
     explicit MainWindow(QWidget* parent = nullptr);
     // Stops the reader and the worker before their objects go with the window.
     ~MainWindow() override;
