@@ -10,13 +10,17 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QSlider>
 #include <QTimer>
 #include <QToolButton>
 #include <QTranslator>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "gaugesimple.h"
 #include "hid/devicelink.h"
@@ -39,6 +43,63 @@ const QString kButtonLampGrey =
 // Commands whose replies are kept for the decoder.
 constexpr std::array<quint8, 11> kStoredReplies = {0x01, 0x02, 0x04, 0x05, 0x06, 0x07,
                                                    0x08, 0x09, 0x0A, 0x0B, 0x10};
+
+QString openErrorText(int error, bool chinese) {
+    if (chinese) {
+        switch (error) {
+            case EACCES:
+            case EPERM:
+                return QStringLiteral("没有访问权限");
+            case ENOENT:
+            case ENODEV:
+            case ENXIO:
+                return QStringLiteral("设备已不存在");
+            case EBUSY:
+                return QStringLiteral("设备正被占用");
+            default:
+                break;
+        }
+    }
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+bool accessDenied(int error) {
+    return error == EACCES || error == EPERM;
+}
+
+// What keeps a found base from being used, one sentence each in the window's language; none
+// when it can be used.
+QStringList unusableReasons(const hid::OpenedDevice& device, bool chinese) {
+    QStringList reasons;
+    if (!device.found)
+        return reasons;
+    const auto openFailure = [&](const char* english, const char* chineseText, int error) {
+        reasons << (chinese ? QStringLiteral("%1：%2。") : QStringLiteral("%1: %2."))
+                       .arg(chinese ? QString::fromUtf8(chineseText) : QString(english),
+                            openErrorText(error, chinese));
+    };
+    if (!device.readHandle && !device.writeHandle && device.readError == device.writeError) {
+        openFailure("It cannot be opened", "无法打开", device.readError);
+    } else {
+        if (!device.readHandle)
+            openFailure("It cannot be opened for reading", "无法以读方式打开", device.readError);
+        if (!device.writeHandle)
+            openFailure("It cannot be opened for writing", "无法以写方式打开", device.writeError);
+    }
+    if (!device.descriptorError.isEmpty()) {
+        reasons << (chinese ? QStringLiteral("报告描述符不可用：%1。")
+                            : QStringLiteral("Its report descriptor cannot be used: %1."))
+                       .arg(device.descriptorError);
+    } else if ((device.readHandle || device.writeHandle) &&
+               device.featureReportLength < proto::kCommandBytes) {
+        reasons << (chinese ? QStringLiteral("特征报告只有 %1 字节，命令需要 %2 字节。")
+                            : QStringLiteral("Its feature report holds %1 bytes; a command "
+                                             "needs %2."))
+                       .arg(device.featureReportLength)
+                       .arg(proto::kCommandBytes);
+    }
+    return reasons;
+}
 
 }  // namespace
 
@@ -190,12 +251,66 @@ int Widget::useDevice(const hid::OpenedDevice& device) {
     if (deviceFound) {
         hidCaps = HidCaps();
         hidCaps.FeatureReportByteLength = device.featureReportLength;
-        linkLampTimer->start();
+        startHeartbeat();
+        tellUnusableBase(device);
         return 0;
     }
 
     setLinkLamps(kLampGrey);
     return -1;
+}
+
+bool Widget::linkCarriesReports() const {
+    return deviceFound && writeHandle && hidCaps.FeatureReportByteLength >= proto::kCommandBytes;
+}
+
+void Widget::startHeartbeat() {
+    if (linkCarriesReports()) {
+        linkLampTimer->start();
+        return;
+    }
+    // A green lamp would claim a link that no report crosses.
+    linkLampTimer->stop();
+    setLinkLamps(kLampGrey);
+}
+
+void Widget::tellUnusableBase(const hid::OpenedDevice& device) {
+    const bool chinese = QLocale().language() == QLocale::Chinese;
+    const QStringList reasons = unusableReasons(device, chinese);
+    // Queued like the boxes, so they keep their order: a base that is usable now ends the word
+    // on an earlier plug.
+    if (reasons.isEmpty()) {
+        QTimer::singleShot(0, this, [this] {
+            if (unusableBaseBox)
+                unusableBaseBox->close();
+        });
+        return;
+    }
+    const bool denied = (!device.readHandle && accessDenied(device.readError)) ||
+                        (!device.writeHandle && accessDenied(device.writeError));
+    QString text = (chinese ? QStringLiteral("在 %1 找到了基座，但无法使用。")
+                            : QStringLiteral("The wheel base was found at %1 but cannot be used."))
+                       .arg(device.path);
+    text += "\n" + reasons.join("\n");
+    if (denied)
+        text += chinese ? QStringLiteral(
+                              "\n\n需要安装访问规则 udev/70-torvake.rules，见 README.md "
+                              "中的“Access to the devices”。")
+                        : QStringLiteral(
+                              "\n\nThe access rule udev/70-torvake.rules is needed: see "
+                              "\"Access to the devices\" in README.md.");
+    // Shown once the event loop runs, so a base present at start neither holds up the start nor
+    // shows its box before the window.
+    QTimer::singleShot(0, this, [this, chinese, text] {
+        if (unusableBaseBox)
+            unusableBaseBox->close();
+        auto* box = new QMessageBox(QMessageBox::Warning,
+                                    chinese ? QStringLiteral("信息") : QStringLiteral("Warning"),
+                                    text, QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        unusableBaseBox = box;
+        box->open();
+    });
 }
 
 int Widget::USBRegistration() {
@@ -344,7 +459,7 @@ void Widget::linkArrivedDevice(const hid::OpenedDevice& device) {
     stateTimer->start();
     readRequest = proto::kReadRequest;
     ReadOrSaveValue();
-    linkLampTimer->start();
+    startHeartbeat();
 }
 
 bool Widget::nativeEvent(const QByteArray& eventType, void* message, long* result) {

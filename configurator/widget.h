@@ -4,6 +4,7 @@
 #include <QList>
 #include <QMutex>
 #include <QPoint>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -15,6 +16,7 @@
 class QIntValidator;
 class QLabel;
 class QLineEdit;
+class QMessageBox;
 class QSlider;
 class QTimer;
 class QTranslator;
@@ -58,8 +60,9 @@ signals:
 
 public slots:
     // Device link.
-    // 0 when the base was found (deviceFound), -1 when not. A found base whose node cannot be
-    // opened gets one line on the debug output.
+    // 0 when the base was found (deviceFound), -1 when not. A found base that cannot be used (a
+    // handle that cannot be opened, no usable feature-report length) gets one line on the debug
+    // output and a box that names the node and the reason.
     int OpenUSBHandle();
     // Registers for HID arrival and removal messages; always 1.
     int USBRegistration();
@@ -196,6 +199,13 @@ private:
     int useDevice(const hid::OpenedDevice& device);
     // The rest of a handled arrival, once the base was opened or the time for it is over.
     void linkArrivedDevice(const hid::OpenedDevice& device);
+    // A command report can reach the base: found, a write handle, a feature report long enough.
+    bool linkCarriesReports() const;
+    // The heartbeat runs only for a link that carries reports; otherwise the link lamps are grey.
+    void startHeartbeat();
+    // Tells the user, once the window's event loop runs, why the found base cannot be used. A
+    // later box replaces one still open; a usable base closes it.
+    void tellUnusableBase(const hid::OpenedDevice& device);
     void setLinkLamps(const QString& sheet);
     bool deviceMatches(const QString& interfaceName) const;
     QString programFolder() const;
@@ -249,6 +259,7 @@ private:
     quint8 linkLampPhase = 0;
     USBThread* reader = nullptr;
     std::unique_ptr<hid::ArrivalOpener> arrivalOpener;
+    QPointer<QMessageBox> unusableBaseBox;
 
     // Command report fields.
     quint8 commandByte = 0;

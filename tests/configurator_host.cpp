@@ -8,9 +8,11 @@
 //   caption: ...                with --captions, one line per caption shown (captioncheck.h)
 //   face: ...                   after each caption line, the faces that draw it (the same)
 //   captions: done              after the last of them
-// Options: --plug-base (a wheel base present at start), --record FILE (its feature reports),
+// Options: --plug-base (a wheel base present at start), --deny-opens (with --plug-base: its node
+// cannot be opened, as without the access rule), --record FILE (its feature reports),
 // --minimize (minimise the window once shown), --escape-after MS (press Escape in the window),
-// --grab FOLDER (save each page as page<N>.png there and the help dialog as help.png, then end),
+// --grab FOLDER (save each page as page<N>.png there and the help dialog as help.png, then end;
+// every message box met before that is saved as box<N>.png, N from 1),
 // --captions (a second after start, the captions of each page and of the help dialog, then end),
 // --hold-return SECONDS (hold Return in a parameter line edit, repeating at 30 Hz as a keyboard
 // does, then report
@@ -45,6 +47,8 @@ int g_escapeAfterMs = -1;
 QString g_grabFolder;
 bool g_captions = false;
 bool g_plugBase = false;
+bool g_denyOpens = false;
+int g_boxesGrabbed = 0;
 QString g_recordFile;
 int g_holdReturnSeconds = 0;
 
@@ -58,6 +62,8 @@ void closeModalBoxes() {
     if (!box)
         return;
     say("messagebox: " + box->windowTitle() + "|" + box->text());
+    if (!g_grabFolder.isEmpty())
+        box->grab().save(QString("%1/box%2.png").arg(g_grabFolder).arg(++g_boxesGrabbed));
     box->done(QMessageBox::Ok);
 }
 
@@ -200,6 +206,8 @@ void hostStartup() {
             std::make_shared<hid::SimulatedDevice>(proto::kVendorId, proto::kWheelBaseProductId);
         if (!g_recordFile.isEmpty())
             base->setRecordFile(g_recordFile);
+        if (g_denyOpens)
+            base->setOpensDeniedFor(hid::SimulatedDevice::kOpensAlwaysDenied);
         // Present at start: announces nothing, as a device plugged before the program.
         static_cast<hid::SimulatedBus&>(hid::backend()).plug(base, false);
     }
@@ -216,6 +224,8 @@ int main(int argc, char** argv) {
             g_minimize = true;
         else if (arg == "--plug-base")
             g_plugBase = true;
+        else if (arg == "--deny-opens")
+            g_denyOpens = true;
         else if (arg == "--grab" && i + 1 < argc)
             g_grabFolder = QString::fromLocal8Bit(argv[++i]);
         else if (arg == "--captions")

@@ -4,6 +4,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QMessageBox>
+#include <QPointer>
 #include <QRandomGenerator>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -106,6 +109,40 @@ private:
     std::thread m_thread;
 };
 
+// Every message box shown while alive, in order, and which of them are still open.
+class BoxWatch final : public QObject {
+public:
+    BoxWatch() { qApp->installEventFilter(this); }
+    ~BoxWatch() override { qApp->removeEventFilter(this); }
+    QStringList shown;  // "<title>|<text>"
+    QList<QPointer<QMessageBox>> boxes;
+    int open() const {
+        int count = 0;
+        for (const auto& box : boxes)
+            count += box && box->isVisible() ? 1 : 0;
+        return count;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* box = qobject_cast<QMessageBox*>(watched);
+        if (box && event->type() == QEvent::Show) {
+            shown << box->windowTitle() + "|" + box->text();
+            boxes << box;
+        }
+        return false;
+    }
+};
+
+class LocaleScope final {
+public:
+    explicit LocaleScope(const QLocale& locale) { QLocale::setDefault(locale); }
+    ~LocaleScope() { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
 }  // namespace
 
 class TestConfiguratorLink : public QObject {
@@ -129,6 +166,9 @@ private slots:
     void arrivalLinksOnceTheNodeOpens();
     void arrivalThatNeverOpensIsNamedOnce();
     void removalEndsTheTriesToOpen();
+    void unusableBaseIsToldAndShowsNoLink_data();
+    void unusableBaseIsToldAndShowsNoLink();
+    void usableReplugEndsTheWord();
     void refusedDescriptorIsNamedOncePerArrival_data();
     void refusedDescriptorIsNamedOncePerArrival();
     void inputReportsAreFiled_data();
@@ -488,6 +528,135 @@ void TestConfiguratorLink::removalEndsTheTriesToOpen() {
     m_bus->plug(base);
     QTRY_COMPARE(base->readRequests(), 1);
     QTRY_COMPARE(base->openReadHandles(), 1);
+}
+
+void TestConfiguratorLink::unusableBaseIsToldAndShowsNoLink_data() {
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<bool>("atStart");
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QStringList>("told");  // in the box's text; empty: no box
+    QTest::addColumn<bool>("heartbeat");
+    const QString rule =
+        "The access rule udev/70-torvake.rules is needed: see \"Access to the "
+        "devices\" in README.md.";
+    QTest::newRow("opens normally: no box, the heartbeat runs")
+        << "none" << true << false << QStringList() << true;
+    QTest::newRow("opens denied, present at start")
+        << "denied" << true << false << QStringList{"It cannot be opened: Permission denied.", rule}
+        << false;
+    QTest::newRow("opens denied, plugged in")
+        << "denied" << false << false
+        << QStringList{"It cannot be opened: Permission denied.", rule} << false;
+    QTest::newRow("opens denied, plugged in, Chinese")
+        << "denied" << false << true
+        << QStringList{"无法打开：没有访问权限。", "需要安装访问规则 udev/70-torvake.rules"}
+        << false;
+    QTest::newRow("no write handle, present at start")
+        << "no write" << true << false
+        << QStringList{"It cannot be opened for writing: Input/output error."} << false;
+    QTest::newRow("no write handle, plugged in")
+        << "no write" << false << false
+        << QStringList{"It cannot be opened for writing: Input/output error."} << false;
+    QTest::newRow("report descriptor refused, present at start")
+        << "descriptor" << true << false
+        << QStringList{"Its report descriptor cannot be used: the report descriptor cannot be "
+                       "read."}
+        << false;
+    QTest::newRow("report descriptor refused, plugged in, Chinese")
+        << "descriptor" << false << true
+        << QStringList{"报告描述符不可用：the report descriptor cannot be read。"} << false;
+    QTest::newRow("feature report too short for a command, plugged in")
+        << "short" << false << false
+        << QStringList{"Its feature report holds 8 bytes; a command needs 11."} << false;
+    // Reports still reach the base: told, but the link is live.
+    QTest::newRow("no read handle, plugged in: told, the heartbeat runs")
+        << "no read" << false << false
+        << QStringList{"It cannot be opened for reading: Input/output error."} << true;
+}
+
+void TestConfiguratorLink::unusableBaseIsToldAndShowsNoLink() {
+    QFETCH(QString, fault);
+    QFETCH(bool, atStart);
+    QFETCH(bool, chinese);
+    QFETCH(QStringList, told);
+    QFETCH(bool, heartbeat);
+    LocaleScope locale(chinese ? QLocale(QLocale::Chinese, QLocale::China)
+                               : QLocale(QLocale::English, QLocale::UnitedStates));
+    auto base = std::make_shared<sim::WheelBase>();
+    if (fault == "denied")
+        base->setOpensDeniedFor(hid::SimulatedDevice::kOpensAlwaysDenied);
+    else if (fault == "no write")
+        base->setNoWriteHandle(true);
+    else if (fault == "no read")
+        base->setNoReadHandle(true);
+    else if (fault == "descriptor")
+        base->setRefuseDescriptor(true);
+    else if (fault == "short")
+        base->setFeatureReportLength(8);
+    BoxWatch boxes;
+    if (atStart)
+        m_bus->plug(base, false);
+    Widget w;
+    Ui::Widget* ui = w.form();
+    if (!atStart)
+        m_bus->plug(base);
+    QTRY_VERIFY_WITH_TIMEOUT(w.isDeviceFound(), 10000);
+
+    const auto checkLink = [&] {
+        QCOMPARE(w.linkLampHeartbeat()->isActive(), heartbeat);
+        if (!heartbeat)
+            for (QLabel* lamp : {ui->label_54, ui->label_56, ui->label_62})
+                QCOMPARE(lamp->styleSheet(), kGrey);
+    };
+    if (told.isEmpty()) {
+        QTest::qWait(300);
+        QCOMPARE(boxes.shown, QStringList());
+        checkLink();
+        return;
+    }
+    // Once the tries to open are over, one box that names the node and the reason.
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 1, 10000);
+    QTest::qWait(hid::ArrivalOpener::kRetryIntervalMs * 3);
+    QCOMPARE(boxes.shown.size(), 1);
+    const QString shown = boxes.shown.first();
+    QVERIFY2(shown.startsWith(chinese ? "信息|" : "Warning|"), qPrintable(shown));
+    QVERIFY2(shown.contains(base->interfacePath()), qPrintable(shown));
+    for (const QString& text : told)
+        QVERIFY2(shown.contains(text), qPrintable(shown));
+    QVERIFY2(fault == "denied" || !shown.contains("70-torvake.rules"), qPrintable(shown));
+    checkLink();
+    if (QTest::currentTestFailed())
+        return;
+
+    // Each arrival is told once more; the earlier box gives way to the new one.
+    m_bus->unplug(base);
+    QTRY_VERIFY(!w.isDeviceFound());
+    m_bus->plug(base);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes.shown.size(), 2, 10000);
+    QTest::qWait(hid::ArrivalOpener::kRetryIntervalMs * 3);
+    QCOMPARE(boxes.shown.size(), 2);
+    QCOMPARE(boxes.shown.last(), shown);
+    QCOMPARE(boxes.open(), 1);
+    checkLink();
+}
+
+void TestConfiguratorLink::usableReplugEndsTheWord() {
+    BoxWatch boxes;
+    Widget w;
+    auto base = std::make_shared<sim::WheelBase>();
+    base->setNoWriteHandle(true);
+    m_bus->plug(base);
+    QTRY_COMPARE(boxes.open(), 1);
+    QVERIFY(!w.linkLampHeartbeat()->isActive());
+
+    m_bus->unplug(base);
+    QTRY_VERIFY(!w.isDeviceFound());
+    base->setNoWriteHandle(false);
+    m_bus->plug(base);
+    QTRY_COMPARE(base->readRequests(), 1);
+    QTRY_COMPARE(boxes.open(), 0);
+    QCOMPARE(boxes.shown.size(), 1);
+    QVERIFY(w.linkLampHeartbeat()->isActive());
 }
 
 void TestConfiguratorLink::inputReportsAreFiled_data() {

@@ -27,6 +27,8 @@ private slots:
     void secondStartShowsNoticeAndRaisesFirst();
     void killedPrimaryDoesNotBlockNextStart();
     void startWithBaseReadsItAndEscapeEndsNormally();
+    void baseWithoutAccessAtStartIsTold_data();
+    void baseWithoutAccessAtStartIsTold();
     void heldReturnLivesOnASmallStack();
 
 private:
@@ -141,6 +143,37 @@ void TestConfiguratorProcess::startWithBaseReadsItAndEscapeEndsNormally() {
     expected[1] = char(0x03);
     expected[2] = char(0x01);
     QCOMPARE(reports.first().bytes, expected);
+    m_started.push_back(std::move(process));
+}
+
+void TestConfiguratorProcess::baseWithoutAccessAtStartIsTold_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("told");
+    QTest::newRow("English system")
+        << "en_US.UTF-8"
+        << QStringList{"messagebox: Warning|The wheel base was found at ",
+                       "It cannot be opened: Permission denied.",
+                       "The access rule udev/70-torvake.rules is needed"};
+    QTest::newRow("Chinese system")
+        << "zh_CN.UTF-8"
+        << QStringList{QString::fromUtf8("messagebox: 信息|在 "),
+                       QString::fromUtf8("无法打开：没有访问权限。"),
+                       QString::fromUtf8("需要安装访问规则 udev/70-torvake.rules")};
+}
+
+// The box does not hold up the start: the window runs behind it and ends as usual.
+void TestConfiguratorProcess::baseWithoutAccessAtStartIsTold() {
+    QFETCH(QString, language);
+    QFETCH(QStringList, told);
+    auto process = start(language, {"--plug-base", "--deny-opens", "--escape-after", "1000"});
+    QVERIFY(process->waitForFinished(20000));
+    QCOMPARE(process->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(process->exitCode(), 0);
+    const QString out = QString::fromUtf8(process->readAllStandardOutput());
+    QVERIFY2(out.startsWith("primary\n"), qPrintable(out));
+    QCOMPARE(out.count("messagebox:"), 1);
+    for (const QString& text : told)
+        QVERIFY2(out.contains(text), qPrintable(out));
     m_started.push_back(std::move(process));
 }
 
