@@ -119,10 +119,12 @@ inline int closedPort() {
     return port;
 }
 
-// Captures file descriptors 1 and 2 and every Qt message while alive (one at a time).
+// Captures file descriptors 1 and 2 and every Qt message while alive (one at a time). A check
+// that fails meanwhile writes its FAIL line into the capture too, so when the test has failed
+// since the capture began, the capture is written out again once it ends.
 class OutputCapture final {
 public:
-    OutputCapture() {
+    OutputCapture() : m_failedBefore(QTest::currentTestFailed()) {
         std::fflush(stdout);
         std::fflush(stderr);
         m_file.open();
@@ -149,7 +151,14 @@ public:
             m_savedOut = m_savedErr = -1;
             qInstallMessageHandler(m_previous);
             m_file.seek(0);
-            m_text = m_file.readAll() + messages().join('\n');
+            const QByteArray streams = m_file.readAll();
+            m_text = streams + messages().join('\n');
+            if (QTest::currentTestFailed() && !m_failedBefore) {
+                std::fputs("--- output captured while the check failed ---\n", stdout);
+                std::fwrite(m_text.constData(), 1, size_t(m_text.size()), stdout);
+                std::fputs("\n--- end of captured output ---\n", stdout);
+                std::fflush(stdout);
+            }
         }
         return m_text;
     }
@@ -163,6 +172,7 @@ private:
         messages().append(message.toUtf8());
     }
 
+    const bool m_failedBefore;
     QTemporaryFile m_file;
     int m_savedOut = -1;
     int m_savedErr = -1;
