@@ -73,8 +73,8 @@ void GaugeArc::updateValue() {
 }
 
 void GaugeArc::setRange(double minValue, double maxValue) {
-    // An infinite bound would leave no scale to draw (its numbers read "nan").
-    if (!(minValue < maxValue) || !std::isfinite(minValue) || !std::isfinite(maxValue)) {
+    // An infinite bound or span would leave no scale to draw (its numbers read "nan" or "inf").
+    if (!(minValue < maxValue) || !std::isfinite(maxValue - minValue)) {
         return;
     }
     // The value is deliberately left alone, even outside the new range.

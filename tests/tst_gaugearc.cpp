@@ -117,6 +117,10 @@ void TestGaugeArc::refusedRangeChangesNothing_data() {
     QTest::newRow("minimum minus infinity") << -qInf() << 10.0;
     QTest::newRow("maximum infinity") << -10.0 << qInf();
     QTest::newRow("both infinite") << -qInf() << qInf();
+    // Finite bounds whose span is not: the scale's steps would be infinite.
+    QTest::newRow("span beyond the largest double") << -1.7e308 << 1.7e308;
+    QTest::newRow("span half again the largest double")
+        << -std::numeric_limits<double>::max() << std::numeric_limits<double>::max() / 2;
 }
 
 void TestGaugeArc::refusedRangeChangesNothing() {
