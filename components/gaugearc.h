@@ -75,8 +75,8 @@ public slots:
     // Animation tick: tests for arrival before stepping, so it may end one step past the target.
     void updateValue();
 
-    // Refused (silently) unless minValue < maxValue and both are finite (so also when a bound
-    // is not a number); value is left as it is.
+    // Refused (silently) unless minValue < maxValue and the span between them is finite (so
+    // also when a bound is infinite or not a number); value is left as it is.
     void setRange(double minValue, double maxValue);
     void setRange(int minValue, int maxValue);
     void setMinValue(double minValue);
