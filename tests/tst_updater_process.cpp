@@ -86,6 +86,8 @@ private slots:
     void completionNeedsNoAnswerAfterTheArmEndMarker();
     void refusedImageIsSaid_data();
     void refusedImageIsSaid();
+    void imageThatDoesNotArriveIsSaid_data();
+    void imageThatDoesNotArriveIsSaid();
     void singleInstanceAcrossPrograms_data();
     void singleInstanceAcrossPrograms();
     void passwordNeverInOutput_data();
@@ -95,6 +97,7 @@ private:
     QProcessEnvironment environment(bool serverUp = true) const;
 
     updatertest::FtpServer m_server;
+    updatertest::FtpServer m_breaker;  // the same files, every transfer cut after 100 bytes
     QTemporaryDir m_serverRoot;
 };
 
@@ -103,10 +106,14 @@ void TestUpdaterProcess::initTestCase() {
     QVERIFY(m_serverRoot.isValid());
     QString error;
     QVERIFY2(m_server.start(m_serverRoot.path(), kUser, kPassword, &error), qPrintable(error));
+    QVERIFY2(m_breaker.start(m_serverRoot.path(), kUser, kPassword, &error, 0,
+                             updatertest::SizeCommand::Answered, 100),
+             qPrintable(error));
 }
 
 void TestUpdaterProcess::cleanupTestCase() {
     m_server.stop();
+    m_breaker.stop();
 }
 
 QProcessEnvironment TestUpdaterProcess::environment(bool serverUp) const {
@@ -426,6 +433,58 @@ void TestUpdaterProcess::refusedImageIsSaid() {
     QVERIFY2(after.startsWith("state: start=0 check=1 disc=0,0,255/cw"), qPrintable(after));
     QVERIFY(updatertest::filesUnder(run.file("file")).isEmpty());
     // Nothing but the version query reached the device.
+    QCOMPARE(recordedCommands(run.file("record.txt")), QStringList{"030100"});
+}
+
+void TestUpdaterProcess::imageThatDoesNotArriveIsSaid_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("breakingOff");  // served whole but broken off after 100 bytes
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    const QString english = "messagebox: information|Update failed|OK*";
+    const QString chinese = QString::fromUtf8("messagebox: 信息|更新失败|确 定");
+    const QString englishLabel = "label=Version: Base:5000 NewFirmware:5998";
+    const QString chineseLabel = QString::fromUtf8("label=版本信息: 基座:5000 新固件:5998");
+    QTest::newRow("image missing on the server, English")
+        << "en_US.UTF-8" << false << english << englishLabel;
+    QTest::newRow("image missing on the server, Chinese")
+        << "zh_CN.UTF-8" << false << chinese << chineseLabel;
+    QTest::newRow("image broken off mid-transfer, English")
+        << "en_US.UTF-8" << true << english << englishLabel;
+    QTest::newRow("image broken off mid-transfer, Chinese")
+        << "zh_CN.UTF-8" << true << chinese << chineseLabel;
+}
+
+void TestUpdaterProcess::imageThatDoesNotArriveIsSaid() {
+    QFETCH(QString, language);
+    QFETCH(bool, breakingOff);
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5998\n");
+    const QString image = m_serverRoot.filePath("XTB0550/5998.bin");
+    QFile::remove(image);
+    QProcessEnvironment env = environment();
+    if (breakingOff) {
+        writeFile(image, makeImage(200, 400));
+        env.insert("TORVAKE_FTP_PORT", QString::number(m_breaker.port()));
+    }
+
+    ProgramRun run(kHost, language, env);
+    run.start({"--product", "0x0522", "--firmware", "5000", "--list-files", "--record",
+               run.file("record.txt")});
+    QByteArray seen;
+    // The check is over once the label shows both versions.
+    QVERIFY2(waitForLine(run.process, label, &seen, ProgramRun::kTimeoutMs), seen.constData());
+    run.process.kill();
+    run.finish(5000);
+    QFile::remove(image);
+    const QStringList lines = QString::fromUtf8(seen).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter("messagebox: "), QStringList{box});
+    // Nothing is left in the download folder, and Start stays disabled while Check is enabled.
+    QCOMPARE(lines.value(lines.indexOf(box) + 1), QString("files: "));
+    const QString after = lines.filter(label).first();
+    QVERIFY2(after.startsWith("state: start=0 check=1 disc=0,0,255/cw"), qPrintable(after));
+    QVERIFY(updatertest::filesUnder(run.file("file")).isEmpty());
     QCOMPARE(recordedCommands(run.file("record.txt")), QStringList{"030100"});
 }
 

@@ -91,6 +91,8 @@ private slots:
     void titlesAndTexts();
     void checkOutcomes_data();
     void checkOutcomes();
+    void imageThatDoesNotArriveIsSaidAndCheckTriesAgain_data();
+    void imageThatDoesNotArriveIsSaidAndCheckTriesAgain();
     void noReplyWithinTenSecondsIsTimeOut();
     void uploadDspTwoHundredArmFourHundred_data();
     void uploadDspTwoHundredArmFourHundred();
@@ -379,11 +381,11 @@ void TestUpdaterWindow::checkOutcomes_data() {
         << 0x0524 << false << 1500 << "XTB0110" << QByteArray("1600\n") << "1600.bin" << good
         << false << QStringList{msg5} << true << true << "Version: Wheel:1500 NewFirmware:1600"
         << QStringList{"XTB0110/1600.bin"} << false;
-    // Start is enabled with the other tool buttons, but there is nothing to upload.
-    QTest::newRow("image missing on the server: no message 5")
+    // Nothing to upload: the user is told, Start stays disabled and Check allows another try.
+    QTest::newRow("image missing on the server: Update failed")
         << 0x0522 << false << 5000 << "XTB0550" << QByteArray("5999\n") << "" << none << false
-        << QStringList{} << true << true << "Version: Base:5000 NewFirmware:5999" << QStringList{}
-        << false;
+        << QStringList{"information|Update failed"} << false << true
+        << "Version: Base:5000 NewFirmware:5999" << QStringList{} << false;
     // A file that fails the image check is said, deleted, and leaves Start disabled.
     QTest::newRow("image of 300 bytes fails the image check: Update failed")
         << 0x0522 << false << 5000 << "XTB0550" << QByteArray("5999\n") << "5999.bin"
@@ -455,6 +457,77 @@ void TestUpdaterWindow::checkOutcomes() {
         QCOMPARE(filesUnder(m_programFolder + "/file"), QStringList{});
         QTRY_VERIFY_WITH_TIMEOUT(!m_exitCodes.isEmpty(), 10000);
     }
+}
+
+void TestUpdaterWindow::imageThatDoesNotArriveIsSaidAndCheckTriesAgain_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<int>("breakAfterBytes");  // 0: the server sends whole files
+    QTest::addColumn<int>("downloads");        // downloads the server serves in all; -1: any
+    QTest::addColumn<bool>("imageServed");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("image missing on the server: Update failed")
+        << false << 0 << -1 << false << "information|Update failed";
+    QTest::newRow("image broken off after 100 bytes: Update failed")
+        << false << 100 << -1 << true << "information|Update failed";
+    QTest::newRow("Chinese: image missing on the server: 更新失败")
+        << true << 0 << -1 << false << QString::fromUtf8("信息|更新失败");
+    QTest::newRow("Chinese: image broken off after 100 bytes: 更新失败")
+        << true << 100 << -1 << true << QString::fromUtf8("信息|更新失败");
+    // The check read the listing, fetching it again for the image found it gone.
+    QTest::newRow("listing gone at its second fetch: message 4")
+        << false << 0 << 1 << true << "information|checking your netWork,And Restart!";
+}
+
+void TestUpdaterWindow::imageThatDoesNotArriveIsSaidAndCheckTriesAgain() {
+    QFETCH(bool, chinese);
+    QFETCH(int, breakAfterBytes);
+    QFETCH(int, downloads);
+    QFETCH(bool, imageServed);
+    QFETCH(QString, box);
+    setChinese(chinese);
+    const QByteArray image = makeImage(200, 400);
+    serve("XTB0550", "5999\n", imageServed ? "5999.bin" : QString(), image);
+    updatertest::FtpServer faulty;
+    if (breakAfterBytes > 0 || downloads >= 0) {
+        QString error;
+        QVERIFY2(faulty.start(m_serverRoot, kUser, kPassword, &error, 0,
+                              updatertest::SizeCommand::Answered, breakAfterBytes, downloads),
+                 qPrintable(error));
+        qputenv("TORVAKE_FTP_PORT", QByteArray::number(faulty.port()));
+    }
+    m_device = makeDevice(0x0522, 5000);
+    m_bus->bus().plug(m_device, false);
+    openWindow(0x0522);
+    auto* wait = m_window->findChild<ProgressBarWait*>();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->recordedFirmwareVersion() == 5000, kCheckTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!wait->isVisible() && !m_boxes.isEmpty(), kCheckTimeoutMs);
+    // Widget changes of the check that may still be queued behind the box.
+    QTest::qWait(100);
+
+    QCOMPARE(m_boxes, QStringList{box});
+    QVERIFY(!button("toolButton_2")->isEnabled());
+    QVERIFY(button("TBFlush")->isEnabled());
+    QCOMPARE(filesUnder(m_programFolder + "/file"), QStringList{});
+    QVERIFY(m_window->downloadedImagePath().isEmpty());
+    // Start has nothing to upload.
+    QMetaObject::invokeMethod(m_window.get(), "on_toolButton_2_clicked");
+    QVERIFY(reportsAfterReadRequests().isEmpty());
+
+    // Once the server has the image whole, Check finds it.
+    serve("XTB0550", "5999\n", "5999.bin", image);
+    qputenv("TORVAKE_FTP_PORT", QByteArray::number(m_server.port()));
+    button("TBFlush")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->readRequests() == 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wait->isVisible() && m_boxes.size() == 2, kCheckTimeoutMs);
+    QTest::qWait(100);
+    QCOMPARE(m_boxes.last(),
+             chinese
+                 ? QString::fromUtf8("信息|检测到新固件,请点击开始下载按钮")
+                 : "information| New firmware detected, please click the Start Download button");
+    QVERIFY(button("toolButton_2")->isEnabled());
+    QVERIFY(button("TBFlush")->isEnabled());
+    QCOMPARE(filesUnder(m_programFolder + "/file"), QStringList{"XTB0550/5999.bin"});
+    QCOMPARE(updatertest::readFile(m_window->downloadedImagePath()), image);
 }
 
 void TestUpdaterWindow::noReplyWithinTenSecondsIsTimeOut() {
