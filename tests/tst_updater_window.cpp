@@ -41,6 +41,14 @@ constexpr int kCheckTimeoutMs = 20000;
 
 using Part = sim::Bootloader::Part;
 
+// How the driver stops taking the upload's reports.
+enum class Refusal {
+    FromStart,       // every report from the press of Start on
+    FromDspChunk,    // every report from the given DSP chunk on
+    FromArmChunk,    // every report from the given ARM chunk on
+    UnplugAfterArm,  // the device is unplugged in the send of the given ARM chunk
+};
+
 // A structurally valid image: DSP part of dspLength bytes, ARM part of armLength bytes, each
 // byte different from its neighbours so that a shifted or repeated chunk shows.
 QByteArray makeImage(int dspLength, int armLength) {
@@ -79,6 +87,8 @@ bool isReadRequest(const QByteArray& report) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Refusal)
+
 class TestUpdaterWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -96,6 +106,8 @@ private slots:
     void noReplyWithinTenSecondsIsTimeOut();
     void uploadDspTwoHundredArmFourHundred_data();
     void uploadDspTwoHundredArmFourHundred();
+    void refusedUploadReportEndsTheUpload_data();
+    void refusedUploadReportEndsTheUpload();
     void malformedImageIsRefusedBeforeAnyReport_data();
     void malformedImageIsRefusedBeforeAnyReport();
     void startWithoutDevice_data();
@@ -642,6 +654,111 @@ void TestUpdaterWindow::uploadDspTwoHundredArmFourHundred() {
     QCOMPARE(bar->getValue(), 608.0);
     QCOMPARE(bar->getMaxValue(), 616.0);
     QVERIFY(!button("toolButton_2")->isEnabled());
+}
+
+void TestUpdaterWindow::refusedUploadReportEndsTheUpload_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("lastSent");  // index of the last report sent in the whole upload's order
+    QTest::addColumn<QString>("name");  // of the report the driver did not take
+    QTest::addColumn<QString>("box");
+    // DSP 200 and ARM 400: 0 enter upgrade, 1 DSP handshake, 2..26 DSP chunks, 27 DSP end
+    // marker, 28 ARM handshake, 29..78 ARM chunks (the last window from 54 on), 79 ARM end
+    // marker.
+    QTest::newRow("enter-upgrade report refused: Error 1 as Start is pressed")
+        << false << Refusal::FromStart << 0 << 0 << "enter upgrade"
+        << "Warning|Error 1";
+    QTest::newRow("Chinese: 11th DSP chunk refused: 升级未成功，错误2")
+        << true << Refusal::FromDspChunk << 11 << 12 << "DSP chunk"
+        << QString::fromUtf8("信息|升级未成功，错误2");
+    QTest::newRow("first chunk of the last ARM window refused: Error 5, never Update Complete!")
+        << false << Refusal::FromArmChunk << 26 << 54 << "ARM chunk"
+        << "Warning|Error 5";
+    QTest::newRow("Chinese: first chunk of the last ARM window refused: 升级未成功，错误5")
+        << true << Refusal::FromArmChunk << 26 << 54 << "ARM chunk"
+        << QString::fromUtf8("信息|升级未成功，错误5");
+    // The first chunk of the window still reaches the device; the next send finds it gone.
+    QTest::newRow("unplugged at the first chunk of the last ARM window: Error 5")
+        << false << Refusal::UnplugAfterArm << 26 << 54 << "ARM chunk"
+        << "Warning|Error 5";
+}
+
+void TestUpdaterWindow::refusedUploadReportEndsTheUpload() {
+    QFETCH(bool, chinese);
+    QFETCH(Refusal, refusal);
+    QFETCH(int, chunk);
+    QFETCH(int, lastSent);
+    QFETCH(QString, name);
+    QFETCH(QString, box);
+    setChinese(chinese);
+    const QByteArray image = makeImage(200, 400);
+    serve("XTB0550", "5999\n", "5999.bin", image);
+    m_device = makeDevice(0x0522, 5000);
+    sim::Bootloader& boot = m_device->bootloader();
+    if (refusal == Refusal::FromDspChunk)
+        boot.setRefuseFrom(Part::Dsp, chunk);
+    else if (refusal == Refusal::FromArmChunk)
+        boot.setRefuseFrom(Part::Arm, chunk);
+    else if (refusal == Refusal::UnplugAfterArm)
+        boot.setUnplugAfter(Part::Arm, chunk);
+    m_bus->bus().plug(m_device, false);
+    openWindow(0x0522);
+    QTRY_VERIFY_WITH_TIMEOUT(button("toolButton_2")->isEnabled(), kCheckTimeoutMs);
+    QTRY_COMPARE(m_boxes.size(), 1);
+    m_device->clearFeatureReports();
+    if (refusal == Refusal::FromStart)
+        m_device->setRefuseFeatureReports(true);
+
+    MessageLog log;
+    bool pressing = false;
+    bool boxWhilePressing = false;
+    int runningTimersAtBox = -1;
+    m_atBox = [&] {
+        boxWhilePressing = pressing;
+        runningTimersAtBox = 0;
+        for (QTimer* timer : m_window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            runningTimersAtBox += timer->isActive() ? 1 : 0;
+    };
+    pressing = true;
+    button("toolButton_2")->click();
+    pressing = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_exitCodes.isEmpty(), 15000);
+
+    // The stage's error box instead of the completion, with every timer stopped, and the end.
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.last(), box);
+    QCOMPARE(runningTimersAtBox, 0);
+    QCOMPARE(m_exitCodes, QList<int>{0});
+    // A refused enter-upgrade report is not waited out for ten seconds.
+    QCOMPARE(boxWhilePressing, refusal == Refusal::FromStart);
+    const QStringList refused = log.containing("upload report refused");
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().contains(name), qPrintable(refused.first()));
+
+    // Every report up to the one not taken, in the order of a whole upload, none repeated and
+    // none after it.
+    QVector<QByteArray> whole;
+    const auto command = [](const char* hex) { return QByteArray::fromHex(hex); };
+    whole << command("800c55aa") << command("800c4453");
+    for (int offset = 16; offset <= 208; offset += 8)
+        whole << command("800d") + image.mid(offset, 8);
+    whole << command("800c4445") << command("800f4153");
+    for (int offset = 216; offset <= 608; offset += 8)
+        whole << command("800e") + image.mid(offset, 8);
+    whole << command("800f4145");
+    QVector<QByteArray> sent;
+    for (const auto& record : m_device->featureReports()) {
+        const QByteArray& bytes = record.bytes;
+        sent << bytes.left(quint8(bytes[1]) == 0x0D || quint8(bytes[1]) == 0x0E ? 10 : 4);
+    }
+    QCOMPARE(sent, whole.mid(0, lastSent + 1));
+    // A refused report was recorded as refused; an unplugged device records nothing more.
+    const auto records = m_device->featureReports();
+    QCOMPARE(records.last().accepted, refusal == Refusal::UnplugAfterArm);
+    for (int i = 0; i + 1 < records.size(); ++i)
+        QVERIFY(records[i].accepted);
+    QCOMPARE(boot.endMarkers(Part::Arm), 0);
 }
 
 void TestUpdaterWindow::malformedImageIsRefusedBeforeAnyReport_data() {

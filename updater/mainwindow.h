@@ -248,7 +248,9 @@ private:
     void linkArrivedDevice(const hid::OpenedDevice& device);
     // Worker thread -> GUI thread, in the order made.
     void onGuiThread(std::function<void()> change);
-    void applyUploadStep(const BootloaderUpload::Step& step);
+    // Sends the step's reports up to the first one the driver does not accept, then carries
+    // out the rest of the step (or the refused report's error).
+    void applyUploadStep(BootloaderUpload::Step step);
     void syncUploadTimers();
     void showUploadError(int error);
     void showCompletion();
