@@ -59,9 +59,16 @@ struct Host {
         writeHandle->featureReportLength(&featureLength);
     }
 
-    void apply(const BootloaderUpload::Step& step) {
-        for (const QByteArray& report : step.reports)
-            writeHandle->setFeature(padded(report, featureLength));  // result not looked at
+    // As the window does: the first report the driver refuses ends the upload with its
+    // stage's error, and the step's later reports are not sent.
+    void apply(BootloaderUpload::Step step) {
+        for (const QByteArray& report : step.reports) {
+            if (!writeHandle->setFeature(padded(report, featureLength))) {
+                step.error = upload.reportRefused(report).error;
+                step.complete = false;
+                break;
+            }
+        }
         error = step.error ? step.error : error;
         complete = complete || step.complete;
     }
@@ -126,6 +133,8 @@ enum class Fault {
     NeverAcknowledgeEnd,
     UnplugInDsp,
     UnplugInArm,
+    RefuseInDsp,
+    RefuseInArm,
 };
 
 }  // namespace
@@ -262,6 +271,14 @@ void TestBootloaderSim::faultsEndInTheHostsError_data() {
         << Fault::UnplugInDsp << 30 << 800 << 400 << 2 << 30 << 0;
     QTest::newRow("unplugged after 25 of 50 ARM chunks: error 5")
         << Fault::UnplugInArm << 25 << 400 << 400 << 5 << 50 << 25;
+    QTest::newRow("refuses from the first DSP chunk on: error 2")
+        << Fault::RefuseInDsp << 1 << 400 << 400 << 2 << 0 << 0;
+    QTest::newRow("refuses from the 31st of 100 DSP chunks on: error 2")
+        << Fault::RefuseInDsp << 31 << 800 << 400 << 2 << 30 << 0;
+    QTest::newRow("refuses from the first ARM chunk on: error 5")
+        << Fault::RefuseInArm << 1 << 400 << 400 << 5 << 50 << 0;
+    QTest::newRow("refuses from the first chunk of the last ARM window on: error 5")
+        << Fault::RefuseInArm << 26 << 400 << 400 << 5 << 50 << 25;
 }
 
 void TestBootloaderSim::faultsEndInTheHostsError() {
@@ -296,6 +313,12 @@ void TestBootloaderSim::faultsEndInTheHostsError() {
         case Fault::UnplugInArm:
             boot.setUnplugAfter(Bootloader::Part::Arm, chunks);
             break;
+        case Fault::RefuseInDsp:
+            boot.setRefuseFrom(Bootloader::Part::Dsp, chunks);
+            break;
+        case Fault::RefuseInArm:
+            boot.setRefuseFrom(Bootloader::Part::Arm, chunks);
+            break;
     }
     QVERIFY(bus.plug(wheel));
     Host host(bus, wheel);
@@ -312,6 +335,14 @@ void TestBootloaderSim::faultsEndInTheHostsError() {
         QVERIFY(bus.presentInterfaces().isEmpty());
         // The device restarts in application mode.
         QCOMPARE(boot.state(), Bootloader::State::Idle);
+    }
+    if (fault == Fault::RefuseInDsp || fault == Fault::RefuseInArm) {
+        // The chunk the switch names is the one report refused: nothing was sent after it.
+        const auto records = wheel->featureReports();
+        QVERIFY(!records.last().accepted);
+        QCOMPARE(quint8(records.last().bytes[1]), fault == Fault::RefuseInDsp ? 0x0D : 0x0E);
+        for (int i = 0; i + 1 < records.size(); ++i)
+            QVERIFY(records[i].accepted);
     }
 }
 

@@ -47,10 +47,25 @@ struct Window {
     bool complete = false;
     bool startDisabled = false;
     int toolButtonDisables = 0;
+    // The driver refuses the report that would be sent as sent[refuseAt]; -1: none. As the
+    // window does, the reports after it in its step are not sent.
+    int refuseAt = -1;
+    QByteArray refused;
+    bool finishedByRefusal = false;
 
     // Returns true when the step asked for anything at all.
-    bool apply(const BootloaderUpload::Step& step) {
-        sent << step.reports;
+    bool apply(BootloaderUpload::Step step) {
+        for (const QByteArray& report : step.reports) {
+            if (sent.size() == refuseAt && refused.isEmpty()) {
+                refused = report;
+                const BootloaderUpload::Step failed = upload.reportRefused(report);
+                finishedByRefusal = upload.finished();
+                step.error = failed.error;
+                step.complete = false;
+                break;
+            }
+            sent << report;
+        }
         if (step.progress >= 0) {
             progress = step.progress;
         }
@@ -83,6 +98,42 @@ struct Window {
     }
 };
 
+// Plays a device that takes every report and answers as the bootloader does, and ticks whichever
+// timer of the window runs, until the upload is finished. 2 ms (or 1 s) a tick; no time passes.
+void runAgainstAnsweringDevice(Window* w, const FirmwareImage& image) {
+    w->apply(w->upload.start(image));
+    int answered = 0;
+    int dspChunks = 0;
+    int armChunks = 0;
+    for (int tick = 0; tick < 100000 && !w->upload.finished(); ++tick) {
+        for (; answered < w->sent.size() && !w->upload.finished(); ++answered) {
+            const QByteArray report = w->sent[answered];
+            const quint8 command = quint8(report[1]);
+            if (report == marker(0x0C, proto::kBootEnterUpgrade)) {
+                w->apply(w->upload.answer(0x0C, proto::kBootAcceptedLetter));
+            } else if (report == marker(0x0C, proto::kBootDspHandshake)) {
+                w->apply(w->upload.answer(0x0C, proto::kBootDspReadyLetter));
+            } else if (command == 0x0D && ++dspChunks % 25 == 0) {
+                w->apply(w->upload.answer(0x0C, proto::kBootDspReadyLetter));
+            } else if (report == marker(0x0C, proto::kBootDspEnd)) {
+                w->apply(w->upload.answer(0x0C, proto::kBootEndAckLetter));
+                w->apply(w->upload.answer(0x0C, proto::kBootDspReadyLetter));
+            } else if (report == marker(0x0F, proto::kBootArmHandshake)) {
+                w->apply(w->upload.answer(0x0F, proto::kBootArmReadyLetter));
+            } else if (command == 0x0E && ++armChunks % 25 == 0) {
+                w->apply(w->upload.answer(0x0F, proto::kBootArmReadyLetter));
+            }
+        }
+        if (w->upload.delayTimerActive()) {
+            w->apply(w->upload.delayTick());
+        } else if (w->upload.dspTimerActive()) {
+            w->apply(w->upload.dspTick());
+        } else if (w->upload.armTimerActive()) {
+            w->apply(w->upload.armTick());
+        }
+    }
+}
+
 enum class Stall {
     NoAcceptance,
     DspMidPart,
@@ -104,6 +155,8 @@ private slots:
     void stallErrors_data();
     void stallErrors();
     void nothingFollowsTheCompletion();
+    void refusedReportEndsTheUploadWithItsStagesError_data();
+    void refusedReportEndsTheUploadWithItsStagesError();
     void answersOutsideTheirPlaceAreDropped();
     void chunkReportCopiesOnlyImageBytes();
 };
@@ -290,6 +343,63 @@ void TestBootloaderUpload::nothingFollowsTheCompletion() {
         QVERIFY(!w.apply(w.upload.answer(0x0F, letter)));
     }
     QCOMPARE(w.error, 0);
+}
+
+void TestBootloaderUpload::refusedReportEndsTheUploadWithItsStagesError_data() {
+    QTest::addColumn<int>("refuseAt");  // index of the refused report in the order sent
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("error");
+    // DSP 200 and ARM 400: 0 enter upgrade, 1 DSP handshake, 2..26 DSP chunks, 27 DSP end
+    // marker, 28 ARM handshake, 29..78 ARM chunks in two windows, 79 ARM end marker.
+    QTest::newRow("enter-upgrade report refused: error 1") << 0 << "enter upgrade" << 1;
+    QTest::newRow("DSP handshake refused: error 2") << 1 << "DSP handshake" << 2;
+    QTest::newRow("11th DSP chunk refused: error 2") << 12 << "DSP chunk" << 2;
+    QTest::newRow("last DSP chunk refused, its end marker not sent: error 2")
+        << 26 << "DSP chunk" << 2;
+    QTest::newRow("DSP end marker refused: error 2") << 27 << "DSP end marker" << 2;
+    QTest::newRow("ARM handshake refused: error 5") << 28 << "ARM handshake" << 5;
+    QTest::newRow("first chunk of the last ARM window refused: error 5") << 54 << "ARM chunk" << 5;
+    QTest::newRow("last ARM chunk refused, its end marker not sent: error 5")
+        << 78 << "ARM chunk" << 5;
+    QTest::newRow("ARM end marker refused: error 5, not the completion")
+        << 79 << "ARM end marker" << 5;
+}
+
+void TestBootloaderUpload::refusedReportEndsTheUploadWithItsStagesError() {
+    QFETCH(int, refuseAt);
+    QFETCH(QString, name);
+    QFETCH(int, error);
+    const FirmwareImage image = makeImage(200, 400);
+    Window whole;
+    runAgainstAnsweringDevice(&whole, image);
+    QVERIFY(whole.complete);
+    QCOMPARE(whole.sent.size(), 80);
+
+    Window w;
+    w.refuseAt = refuseAt;
+    runAgainstAnsweringDevice(&w, image);
+    QCOMPARE(w.refused, whole.sent[refuseAt]);
+    QCOMPARE(BootloaderUpload::reportName(w.refused), name);
+    QCOMPARE(w.error, error);
+    QVERIFY(!w.complete);
+    // At once: no stall is waited out.
+    QVERIFY(w.finishedByRefusal);
+    // Nothing was repeated or sent on: every report before it, as in the whole upload.
+    QCOMPARE(w.sent, whole.sent.mid(0, refuseAt));
+    // Every error stops the timers before its box opens, and nothing follows it.
+    QVERIFY(!w.upload.delayTimerActive());
+    QVERIFY(!w.upload.dspTimerActive());
+    QVERIFY(!w.upload.armTimerActive());
+    for (int i = 0; i < 3000; ++i) {
+        QVERIFY(!w.apply(w.upload.dspTick()));
+        QVERIFY(!w.apply(w.upload.armTick()));
+    }
+    for (quint8 letter : {proto::kBootAcceptedLetter, proto::kBootDspReadyLetter,
+                          proto::kBootArmReadyLetter, proto::kBootEndAckLetter}) {
+        QVERIFY(!w.apply(w.upload.answer(0x0C, letter)));
+        QVERIFY(!w.apply(w.upload.answer(0x0F, letter)));
+    }
+    QCOMPARE(w.error, error);
 }
 
 void TestBootloaderUpload::answersOutsideTheirPlaceAreDropped() {

@@ -82,10 +82,14 @@ private slots:
     void wholeRoad_data();
     void wholeRoad();
     void uploadErrorsEndTheProgramWithZero();
+    void refusedUploadReportEndsTheProgram_data();
+    void refusedUploadReportEndsTheProgram();
     void completionNeedsNoAnswerAfterTheArmEndMarker_data();
     void completionNeedsNoAnswerAfterTheArmEndMarker();
     void refusedImageIsSaid_data();
     void refusedImageIsSaid();
+    void imageThatDoesNotArriveIsSaid_data();
+    void imageThatDoesNotArriveIsSaid();
     void singleInstanceAcrossPrograms_data();
     void singleInstanceAcrossPrograms();
     void passwordNeverInOutput_data();
@@ -95,6 +99,7 @@ private:
     QProcessEnvironment environment(bool serverUp = true) const;
 
     updatertest::FtpServer m_server;
+    updatertest::FtpServer m_breaker;  // the same files, every transfer cut after 100 bytes
     QTemporaryDir m_serverRoot;
 };
 
@@ -103,10 +108,14 @@ void TestUpdaterProcess::initTestCase() {
     QVERIFY(m_serverRoot.isValid());
     QString error;
     QVERIFY2(m_server.start(m_serverRoot.path(), kUser, kPassword, &error), qPrintable(error));
+    QVERIFY2(m_breaker.start(m_serverRoot.path(), kUser, kPassword, &error, 0,
+                             updatertest::SizeCommand::Answered, 100),
+             qPrintable(error));
 }
 
 void TestUpdaterProcess::cleanupTestCase() {
     m_server.stop();
+    m_breaker.stop();
 }
 
 QProcessEnvironment TestUpdaterProcess::environment(bool serverUp) const {
@@ -322,6 +331,92 @@ void TestUpdaterProcess::uploadErrorsEndTheProgramWithZero() {
     }
 }
 
+void TestUpdaterProcess::refusedUploadReportEndsTheProgram_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QStringList>("fault");
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("refused");   // the debug line naming the report not taken
+    QTest::addColumn<QStringList>("last");  // the last reports the device got, from byte 1
+    QTest::addColumn<bool>("lastRefused");
+    QTest::addColumn<QString>("end");
+    // 100 DSP and 100 ARM chunks: the last ARM window begins with the 76th chunk.
+    const QByteArray image = makeImage(800, 800);
+    const auto armChunk = [&](int n) {
+        return "0e" + QString::fromLatin1(image.mid(16 + 800 + 8 * (n - 1), 8).toHex());
+    };
+    const auto dspChunk = [&](int n) {
+        return "0d" + QString::fromLatin1(image.mid(16 + 8 * (n - 1), 8).toHex());
+    };
+    QTest::newRow("refused from the first chunk of the last ARM window on: Error 5")
+        << "en_US.UTF-8" << QStringList{"--refuse-arm", "76"} << "messagebox: Warning|Error 5|&Yes"
+        << "upload report refused: \"ARM chunk\" send result 0"
+        << QStringList{armChunk(75), armChunk(76)} << true
+        << "end: 0 dsp=100 arm=75 dspend=1 armend=0 errors=0";
+    QTest::newRow("refused from the first chunk of the last ARM window on, Chinese: 错误5")
+        << "zh_CN.UTF-8" << QStringList{"--refuse-arm", "76"}
+        << QString::fromUtf8("messagebox: 信息|升级未成功，错误5|确 定")
+        << "upload report refused: \"ARM chunk\" send result 0"
+        << QStringList{armChunk(75), armChunk(76)} << true
+        << "end: 0 dsp=100 arm=75 dspend=1 armend=0 errors=0";
+    // The 76th chunk still reaches the device; the next send finds it gone.
+    QTest::newRow("unplugged at the first chunk of the last ARM window: Error 5")
+        << "en_US.UTF-8" << QStringList{"--unplug-arm", "76"} << "messagebox: Warning|Error 5|&Yes"
+        << "upload report refused: \"ARM chunk\" send result 0"
+        << QStringList{armChunk(75), armChunk(76)} << false
+        << "end: 0 dsp=100 arm=76 dspend=1 armend=0 errors=0";
+    QTest::newRow("enter-upgrade report refused: Error 1")
+        << "en_US.UTF-8" << QStringList{"--refuse-at-start"} << "messagebox: Warning|Error 1|&Yes"
+        << "upload report refused: \"enter upgrade\" send result 0"
+        << QStringList{"030100", "0c55aa"} << true
+        << "end: 0 dsp=0 arm=0 dspend=0 armend=0 errors=0";
+    QTest::newRow("31st DSP chunk refused, Chinese: 错误2")
+        << "zh_CN.UTF-8" << QStringList{"--refuse-dsp", "31"}
+        << QString::fromUtf8("messagebox: 信息|升级未成功，错误2|确 定")
+        << "upload report refused: \"DSP chunk\" send result 0"
+        << QStringList{dspChunk(30), dspChunk(31)} << true
+        << "end: 0 dsp=30 arm=0 dspend=0 armend=0 errors=0";
+}
+
+void TestUpdaterProcess::refusedUploadReportEndsTheProgram() {
+    QFETCH(QString, language);
+    QFETCH(QStringList, fault);
+    QFETCH(QString, box);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, last);
+    QFETCH(bool, lastRefused);
+    QFETCH(QString, end);
+    writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5999\n");
+    writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), makeImage(800, 800));
+
+    ProgramRun run(kHost, language, environment());
+    run.start(QStringList{"--product", "0x0522", "--firmware", "5000", "--auto-start", "--record",
+                          run.file("record.txt")} +
+              fault);
+    QVERIFY(run.finish());
+    const QString diagnostics = QString::fromUtf8(run.out + run.err);
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.process.exitCode() == 0, qPrintable(diagnostics));
+
+    // After Start the stage's error box alone, never the completion; then the program ends.
+    const QStringList lines = run.lines();
+    const QStringList boxes = lines.filter("messagebox: ");
+    QVERIFY2(boxes.size() == 2, qPrintable(diagnostics));
+    QCOMPARE(boxes.last(), box);
+    QVERIFY2(lines.indexOf(box) > lines.indexOf("start"), qPrintable(diagnostics));
+    QCOMPARE(lines.last(), end);
+    const QStringList debug =
+        QString::fromUtf8(run.err).split('\n').filter("upload report refused");
+    QCOMPARE(debug, QStringList{refused});
+
+    // Nothing was sent after the report the driver did not take.
+    const auto records = hid::SimulatedDevice::readRecordFile(run.file("record.txt"));
+    const QStringList commands = recordedCommands(run.file("record.txt"));
+    QCOMPARE(commands.mid(commands.size() - last.size()), last);
+    QCOMPARE(records.last().accepted, !lastRefused);
+    for (int i = 0; i + 1 < records.size(); ++i)
+        QVERIFY(records[i].accepted);
+}
+
 void TestUpdaterProcess::completionNeedsNoAnswerAfterTheArmEndMarker_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<int>("dspLength");
@@ -426,6 +521,58 @@ void TestUpdaterProcess::refusedImageIsSaid() {
     QVERIFY2(after.startsWith("state: start=0 check=1 disc=0,0,255/cw"), qPrintable(after));
     QVERIFY(updatertest::filesUnder(run.file("file")).isEmpty());
     // Nothing but the version query reached the device.
+    QCOMPARE(recordedCommands(run.file("record.txt")), QStringList{"030100"});
+}
+
+void TestUpdaterProcess::imageThatDoesNotArriveIsSaid_data() {
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("breakingOff");  // served whole but broken off after 100 bytes
+    QTest::addColumn<QString>("box");
+    QTest::addColumn<QString>("label");
+    const QString english = "messagebox: information|Update failed|OK*";
+    const QString chinese = QString::fromUtf8("messagebox: 信息|更新失败|确 定");
+    const QString englishLabel = "label=Version: Base:5000 NewFirmware:5998";
+    const QString chineseLabel = QString::fromUtf8("label=版本信息: 基座:5000 新固件:5998");
+    QTest::newRow("image missing on the server, English")
+        << "en_US.UTF-8" << false << english << englishLabel;
+    QTest::newRow("image missing on the server, Chinese")
+        << "zh_CN.UTF-8" << false << chinese << chineseLabel;
+    QTest::newRow("image broken off mid-transfer, English")
+        << "en_US.UTF-8" << true << english << englishLabel;
+    QTest::newRow("image broken off mid-transfer, Chinese")
+        << "zh_CN.UTF-8" << true << chinese << chineseLabel;
+}
+
+void TestUpdaterProcess::imageThatDoesNotArriveIsSaid() {
+    QFETCH(QString, language);
+    QFETCH(bool, breakingOff);
+    QFETCH(QString, box);
+    QFETCH(QString, label);
+    writeFile(m_serverRoot.filePath("XTB0550/XTB0550.txt"), "5998\n");
+    const QString image = m_serverRoot.filePath("XTB0550/5998.bin");
+    QFile::remove(image);
+    QProcessEnvironment env = environment();
+    if (breakingOff) {
+        writeFile(image, makeImage(200, 400));
+        env.insert("TORVAKE_FTP_PORT", QString::number(m_breaker.port()));
+    }
+
+    ProgramRun run(kHost, language, env);
+    run.start({"--product", "0x0522", "--firmware", "5000", "--list-files", "--record",
+               run.file("record.txt")});
+    QByteArray seen;
+    // The check is over once the label shows both versions.
+    QVERIFY2(waitForLine(run.process, label, &seen, ProgramRun::kTimeoutMs), seen.constData());
+    run.process.kill();
+    run.finish(5000);
+    QFile::remove(image);
+    const QStringList lines = QString::fromUtf8(seen).split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.filter("messagebox: "), QStringList{box});
+    // Nothing is left in the download folder, and Start stays disabled while Check is enabled.
+    QCOMPARE(lines.value(lines.indexOf(box) + 1), QString("files: "));
+    const QString after = lines.filter(label).first();
+    QVERIFY2(after.startsWith("state: start=0 check=1 disc=0,0,255/cw"), qPrintable(after));
+    QVERIFY(updatertest::filesUnder(run.file("file")).isEmpty());
     QCOMPARE(recordedCommands(run.file("record.txt")), QStringList{"030100"});
 }
 

@@ -56,6 +56,7 @@ enum class Server {
     Plain,
     Trickling,    // a few dozen bytes a second
     WithoutSize,  // does not answer SIZE: only the download's own count can refuse a large file
+    BreakingOff,  // every transfer over 100 bytes breaks off after them
 };
 
 }  // namespace
@@ -96,6 +97,7 @@ private:
     updatertest::FtpServer m_server;
     updatertest::FtpServer m_trickler;  // the same files at a few dozen bytes a second
     updatertest::FtpServer m_noSize;    // the same files without SIZE
+    updatertest::FtpServer m_breaker;   // the same files, every transfer cut after 100 bytes
 };
 
 ServerSettings TestUpdateCheck::settings() const {
@@ -119,6 +121,9 @@ void TestUpdateCheck::initTestCase() {
     QVERIFY2(m_noSize.start(m_serverRoot, kUser, kPassword, &error, 0,
                             updatertest::SizeCommand::Refused),
              qPrintable(error));
+    QVERIFY2(m_breaker.start(m_serverRoot, kUser, kPassword, &error, 0,
+                             updatertest::SizeCommand::Answered, 100),
+             qPrintable(error));
 }
 
 void TestUpdateCheck::init() {
@@ -136,6 +141,7 @@ void TestUpdateCheck::cleanupTestCase() {
     m_server.stop();
     m_trickler.stop();
     m_noSize.stop();
+    m_breaker.stop();
 }
 
 void TestUpdateCheck::versionText_data() {
@@ -286,8 +292,9 @@ void TestUpdateCheck::check_data() {
     QTest::newRow("first line too long")
         << 5000 << "XTB0550" << QByteArray("99999999999999999999\n") << "" << none
         << Outcome::ListingUnreadable << 4 << "";
-    QTest::newRow("image missing on the server") << 5000 << "XTB0550" << QByteArray("5999\n") << ""
-                                                 << none << Outcome::ImageFailed << -1 << "5999";
+    QTest::newRow("image missing on the server: message 6")
+        << 5000 << "XTB0550" << QByteArray("5999\n") << "" << none << Outcome::ImageFailed << 6
+        << "5999";
     QTest::newRow("image with a broken header is refused: message 6")
         << 5000 << "XTB0550" << QByteArray("5999\n") << "5999.bin" << brokenImage()
         << Outcome::ImageRefused << 6 << "5999";
@@ -402,18 +409,20 @@ void TestUpdateCheck::boundedTransfers_data() {
     QTest::newRow("a trickling listing ends in message 4")
         << Server::Trickling << listingOfSize("5999", 20000) << goodImage()
         << Outcome::ListingUnreadable << 4;
-    QTest::newRow("a trickling image ends in a failed download")
+    QTest::newRow("a trickling image ends in a failed download: message 6")
         << Server::Trickling << QByteArray("5999\n") << imageOfSize(20000) << Outcome::ImageFailed
-        << -1;
+        << 6;
     QTest::newRow("a listing over 64 KiB ends in message 4")
         << Server::Plain << listingOfSize("5999", listingLimit + 1) << goodImage()
         << Outcome::ListingUnreadable << 4;
     QTest::newRow("a listing of exactly 64 KiB is read")
         << Server::Plain << listingOfSize("5999", listingLimit) << goodImage()
         << Outcome::ImageDownloaded << 5;
-    QTest::newRow("an image over 16 MiB ends in a failed download")
+    QTest::newRow("an image broken off after 100 bytes ends in a failed download: message 6")
+        << Server::BreakingOff << QByteArray("5999\n") << goodImage() << Outcome::ImageFailed << 6;
+    QTest::newRow("an image over 16 MiB ends in a failed download: message 6")
         << Server::Plain << QByteArray("5999\n") << imageOfSize(imageLimit + 8)
-        << Outcome::ImageFailed << -1;
+        << Outcome::ImageFailed << 6;
     QTest::newRow("an image of exactly 16 MiB is downloaded")
         << Server::Plain << QByteArray("5999\n") << imageOfSize(imageLimit)
         << Outcome::ImageDownloaded << 5;
@@ -423,9 +432,9 @@ void TestUpdateCheck::boundedTransfers_data() {
     QTest::newRow("size not announced: a listing of exactly 64 KiB is read")
         << Server::WithoutSize << listingOfSize("5999", listingLimit) << goodImage()
         << Outcome::ImageDownloaded << 5;
-    QTest::newRow("size not announced: an image over 16 MiB ends in a failed download")
+    QTest::newRow("size not announced: an image over 16 MiB ends in a failed download: message 6")
         << Server::WithoutSize << QByteArray("5999\n") << imageOfSize(imageLimit + 8)
-        << Outcome::ImageFailed << -1;
+        << Outcome::ImageFailed << 6;
     QTest::newRow("size not announced: an image of exactly 16 MiB is downloaded")
         << Server::WithoutSize << QByteArray("5999\n") << imageOfSize(imageLimit)
         << Outcome::ImageDownloaded << 5;
@@ -444,6 +453,8 @@ void TestUpdateCheck::boundedTransfers() {
         s.port = m_trickler.port();
     } else if (server == Server::WithoutSize) {
         s.port = m_noSize.port();
+    } else if (server == Server::BreakingOff) {
+        s.port = m_breaker.port();
     }
     s.timeoutSeconds = 2;
 

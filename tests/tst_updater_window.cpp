@@ -41,6 +41,14 @@ constexpr int kCheckTimeoutMs = 20000;
 
 using Part = sim::Bootloader::Part;
 
+// How the driver stops taking the upload's reports.
+enum class Refusal {
+    FromStart,       // every report from the press of Start on
+    FromDspChunk,    // every report from the given DSP chunk on
+    FromArmChunk,    // every report from the given ARM chunk on
+    UnplugAfterArm,  // the device is unplugged in the send of the given ARM chunk
+};
+
 // A structurally valid image: DSP part of dspLength bytes, ARM part of armLength bytes, each
 // byte different from its neighbours so that a shifted or repeated chunk shows.
 QByteArray makeImage(int dspLength, int armLength) {
@@ -79,6 +87,8 @@ bool isReadRequest(const QByteArray& report) {
 
 }  // namespace
 
+Q_DECLARE_METATYPE(Refusal)
+
 class TestUpdaterWindow : public QObject {
     Q_OBJECT
 private slots:
@@ -91,9 +101,13 @@ private slots:
     void titlesAndTexts();
     void checkOutcomes_data();
     void checkOutcomes();
+    void imageThatDoesNotArriveIsSaidAndCheckTriesAgain_data();
+    void imageThatDoesNotArriveIsSaidAndCheckTriesAgain();
     void noReplyWithinTenSecondsIsTimeOut();
     void uploadDspTwoHundredArmFourHundred_data();
     void uploadDspTwoHundredArmFourHundred();
+    void refusedUploadReportEndsTheUpload_data();
+    void refusedUploadReportEndsTheUpload();
     void malformedImageIsRefusedBeforeAnyReport_data();
     void malformedImageIsRefusedBeforeAnyReport();
     void startWithoutDevice_data();
@@ -379,11 +393,11 @@ void TestUpdaterWindow::checkOutcomes_data() {
         << 0x0524 << false << 1500 << "XTB0110" << QByteArray("1600\n") << "1600.bin" << good
         << false << QStringList{msg5} << true << true << "Version: Wheel:1500 NewFirmware:1600"
         << QStringList{"XTB0110/1600.bin"} << false;
-    // Start is enabled with the other tool buttons, but there is nothing to upload.
-    QTest::newRow("image missing on the server: no message 5")
+    // Nothing to upload: the user is told, Start stays disabled and Check allows another try.
+    QTest::newRow("image missing on the server: Update failed")
         << 0x0522 << false << 5000 << "XTB0550" << QByteArray("5999\n") << "" << none << false
-        << QStringList{} << true << true << "Version: Base:5000 NewFirmware:5999" << QStringList{}
-        << false;
+        << QStringList{"information|Update failed"} << false << true
+        << "Version: Base:5000 NewFirmware:5999" << QStringList{} << false;
     // A file that fails the image check is said, deleted, and leaves Start disabled.
     QTest::newRow("image of 300 bytes fails the image check: Update failed")
         << 0x0522 << false << 5000 << "XTB0550" << QByteArray("5999\n") << "5999.bin"
@@ -455,6 +469,77 @@ void TestUpdaterWindow::checkOutcomes() {
         QCOMPARE(filesUnder(m_programFolder + "/file"), QStringList{});
         QTRY_VERIFY_WITH_TIMEOUT(!m_exitCodes.isEmpty(), 10000);
     }
+}
+
+void TestUpdaterWindow::imageThatDoesNotArriveIsSaidAndCheckTriesAgain_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<int>("breakAfterBytes");  // 0: the server sends whole files
+    QTest::addColumn<int>("downloads");        // downloads the server serves in all; -1: any
+    QTest::addColumn<bool>("imageServed");
+    QTest::addColumn<QString>("box");
+    QTest::newRow("image missing on the server: Update failed")
+        << false << 0 << -1 << false << "information|Update failed";
+    QTest::newRow("image broken off after 100 bytes: Update failed")
+        << false << 100 << -1 << true << "information|Update failed";
+    QTest::newRow("Chinese: image missing on the server: 更新失败")
+        << true << 0 << -1 << false << QString::fromUtf8("信息|更新失败");
+    QTest::newRow("Chinese: image broken off after 100 bytes: 更新失败")
+        << true << 100 << -1 << true << QString::fromUtf8("信息|更新失败");
+    // The check read the listing, fetching it again for the image found it gone.
+    QTest::newRow("listing gone at its second fetch: message 4")
+        << false << 0 << 1 << true << "information|checking your netWork,And Restart!";
+}
+
+void TestUpdaterWindow::imageThatDoesNotArriveIsSaidAndCheckTriesAgain() {
+    QFETCH(bool, chinese);
+    QFETCH(int, breakAfterBytes);
+    QFETCH(int, downloads);
+    QFETCH(bool, imageServed);
+    QFETCH(QString, box);
+    setChinese(chinese);
+    const QByteArray image = makeImage(200, 400);
+    serve("XTB0550", "5999\n", imageServed ? "5999.bin" : QString(), image);
+    updatertest::FtpServer faulty;
+    if (breakAfterBytes > 0 || downloads >= 0) {
+        QString error;
+        QVERIFY2(faulty.start(m_serverRoot, kUser, kPassword, &error, 0,
+                              updatertest::SizeCommand::Answered, breakAfterBytes, downloads),
+                 qPrintable(error));
+        qputenv("TORVAKE_FTP_PORT", QByteArray::number(faulty.port()));
+    }
+    m_device = makeDevice(0x0522, 5000);
+    m_bus->bus().plug(m_device, false);
+    openWindow(0x0522);
+    auto* wait = m_window->findChild<ProgressBarWait*>();
+    QTRY_VERIFY_WITH_TIMEOUT(m_window->recordedFirmwareVersion() == 5000, kCheckTimeoutMs);
+    QTRY_VERIFY_WITH_TIMEOUT(!wait->isVisible() && !m_boxes.isEmpty(), kCheckTimeoutMs);
+    // Widget changes of the check that may still be queued behind the box.
+    QTest::qWait(100);
+
+    QCOMPARE(m_boxes, QStringList{box});
+    QVERIFY(!button("toolButton_2")->isEnabled());
+    QVERIFY(button("TBFlush")->isEnabled());
+    QCOMPARE(filesUnder(m_programFolder + "/file"), QStringList{});
+    QVERIFY(m_window->downloadedImagePath().isEmpty());
+    // Start has nothing to upload.
+    QMetaObject::invokeMethod(m_window.get(), "on_toolButton_2_clicked");
+    QVERIFY(reportsAfterReadRequests().isEmpty());
+
+    // Once the server has the image whole, Check finds it.
+    serve("XTB0550", "5999\n", "5999.bin", image);
+    qputenv("TORVAKE_FTP_PORT", QByteArray::number(m_server.port()));
+    button("TBFlush")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(m_device->readRequests() == 2, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!wait->isVisible() && m_boxes.size() == 2, kCheckTimeoutMs);
+    QTest::qWait(100);
+    QCOMPARE(m_boxes.last(),
+             chinese
+                 ? QString::fromUtf8("信息|检测到新固件,请点击开始下载按钮")
+                 : "information| New firmware detected, please click the Start Download button");
+    QVERIFY(button("toolButton_2")->isEnabled());
+    QVERIFY(button("TBFlush")->isEnabled());
+    QCOMPARE(filesUnder(m_programFolder + "/file"), QStringList{"XTB0550/5999.bin"});
+    QCOMPARE(updatertest::readFile(m_window->downloadedImagePath()), image);
 }
 
 void TestUpdaterWindow::noReplyWithinTenSecondsIsTimeOut() {
@@ -569,6 +654,111 @@ void TestUpdaterWindow::uploadDspTwoHundredArmFourHundred() {
     QCOMPARE(bar->getValue(), 608.0);
     QCOMPARE(bar->getMaxValue(), 616.0);
     QVERIFY(!button("toolButton_2")->isEnabled());
+}
+
+void TestUpdaterWindow::refusedUploadReportEndsTheUpload_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<Refusal>("refusal");
+    QTest::addColumn<int>("chunk");
+    QTest::addColumn<int>("lastSent");  // index of the last report sent in the whole upload's order
+    QTest::addColumn<QString>("name");  // of the report the driver did not take
+    QTest::addColumn<QString>("box");
+    // DSP 200 and ARM 400: 0 enter upgrade, 1 DSP handshake, 2..26 DSP chunks, 27 DSP end
+    // marker, 28 ARM handshake, 29..78 ARM chunks (the last window from 54 on), 79 ARM end
+    // marker.
+    QTest::newRow("enter-upgrade report refused: Error 1 as Start is pressed")
+        << false << Refusal::FromStart << 0 << 0 << "enter upgrade"
+        << "Warning|Error 1";
+    QTest::newRow("Chinese: 11th DSP chunk refused: 升级未成功，错误2")
+        << true << Refusal::FromDspChunk << 11 << 12 << "DSP chunk"
+        << QString::fromUtf8("信息|升级未成功，错误2");
+    QTest::newRow("first chunk of the last ARM window refused: Error 5, never Update Complete!")
+        << false << Refusal::FromArmChunk << 26 << 54 << "ARM chunk"
+        << "Warning|Error 5";
+    QTest::newRow("Chinese: first chunk of the last ARM window refused: 升级未成功，错误5")
+        << true << Refusal::FromArmChunk << 26 << 54 << "ARM chunk"
+        << QString::fromUtf8("信息|升级未成功，错误5");
+    // The first chunk of the window still reaches the device; the next send finds it gone.
+    QTest::newRow("unplugged at the first chunk of the last ARM window: Error 5")
+        << false << Refusal::UnplugAfterArm << 26 << 54 << "ARM chunk"
+        << "Warning|Error 5";
+}
+
+void TestUpdaterWindow::refusedUploadReportEndsTheUpload() {
+    QFETCH(bool, chinese);
+    QFETCH(Refusal, refusal);
+    QFETCH(int, chunk);
+    QFETCH(int, lastSent);
+    QFETCH(QString, name);
+    QFETCH(QString, box);
+    setChinese(chinese);
+    const QByteArray image = makeImage(200, 400);
+    serve("XTB0550", "5999\n", "5999.bin", image);
+    m_device = makeDevice(0x0522, 5000);
+    sim::Bootloader& boot = m_device->bootloader();
+    if (refusal == Refusal::FromDspChunk)
+        boot.setRefuseFrom(Part::Dsp, chunk);
+    else if (refusal == Refusal::FromArmChunk)
+        boot.setRefuseFrom(Part::Arm, chunk);
+    else if (refusal == Refusal::UnplugAfterArm)
+        boot.setUnplugAfter(Part::Arm, chunk);
+    m_bus->bus().plug(m_device, false);
+    openWindow(0x0522);
+    QTRY_VERIFY_WITH_TIMEOUT(button("toolButton_2")->isEnabled(), kCheckTimeoutMs);
+    QTRY_COMPARE(m_boxes.size(), 1);
+    m_device->clearFeatureReports();
+    if (refusal == Refusal::FromStart)
+        m_device->setRefuseFeatureReports(true);
+
+    MessageLog log;
+    bool pressing = false;
+    bool boxWhilePressing = false;
+    int runningTimersAtBox = -1;
+    m_atBox = [&] {
+        boxWhilePressing = pressing;
+        runningTimersAtBox = 0;
+        for (QTimer* timer : m_window->findChildren<QTimer*>(QString(), Qt::FindDirectChildrenOnly))
+            runningTimersAtBox += timer->isActive() ? 1 : 0;
+    };
+    pressing = true;
+    button("toolButton_2")->click();
+    pressing = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!m_exitCodes.isEmpty(), 15000);
+
+    // The stage's error box instead of the completion, with every timer stopped, and the end.
+    QCOMPARE(m_boxes.size(), 2);
+    QCOMPARE(m_boxes.last(), box);
+    QCOMPARE(runningTimersAtBox, 0);
+    QCOMPARE(m_exitCodes, QList<int>{0});
+    // A refused enter-upgrade report is not waited out for ten seconds.
+    QCOMPARE(boxWhilePressing, refusal == Refusal::FromStart);
+    const QStringList refused = log.containing("upload report refused");
+    QCOMPARE(refused.size(), 1);
+    QVERIFY2(refused.first().contains(name), qPrintable(refused.first()));
+
+    // Every report up to the one not taken, in the order of a whole upload, none repeated and
+    // none after it.
+    QVector<QByteArray> whole;
+    const auto command = [](const char* hex) { return QByteArray::fromHex(hex); };
+    whole << command("800c55aa") << command("800c4453");
+    for (int offset = 16; offset <= 208; offset += 8)
+        whole << command("800d") + image.mid(offset, 8);
+    whole << command("800c4445") << command("800f4153");
+    for (int offset = 216; offset <= 608; offset += 8)
+        whole << command("800e") + image.mid(offset, 8);
+    whole << command("800f4145");
+    QVector<QByteArray> sent;
+    for (const auto& record : m_device->featureReports()) {
+        const QByteArray& bytes = record.bytes;
+        sent << bytes.left(quint8(bytes[1]) == 0x0D || quint8(bytes[1]) == 0x0E ? 10 : 4);
+    }
+    QCOMPARE(sent, whole.mid(0, lastSent + 1));
+    // A refused report was recorded as refused; an unplugged device records nothing more.
+    const auto records = m_device->featureReports();
+    QCOMPARE(records.last().accepted, refusal == Refusal::UnplugAfterArm);
+    for (int i = 0; i + 1 < records.size(); ++i)
+        QVERIFY(records[i].accepted);
+    QCOMPARE(boot.endMarkers(Part::Arm), 0);
 }
 
 void TestUpdaterWindow::malformedImageIsRefusedBeforeAnyReport_data() {

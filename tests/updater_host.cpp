@@ -23,9 +23,12 @@
 //
 // Options: --product 0x0522|0x0524 (default 0x0522); --no-device; --firmware <n>;
 // --no-write-handle; --no-version-reply; --never-accept; --stall-dsp <n>; --stall-arm <n>;
-// --never-ack-end; --unplug-dsp <n>; --parts <dsp file> <arm file> (the bootloader writes the
-// chunk data it takes); --record <file> (every feature report received); --auto-start;
-// --list-files; --captions; --grab <folder> (with --captions: window.png and help.png there).
+// --never-ack-end; --unplug-dsp <n>; --unplug-arm <n>; --refuse-dsp <n> and --refuse-arm <n>
+// (the device refuses every feature report from the n-th chunk of that part on);
+// --refuse-at-start (the device refuses every feature report from the press of Start on);
+// --parts <dsp file> <arm file> (the bootloader writes the chunk data it takes); --record <file>
+// (every feature report received); --auto-start; --list-files; --captions; --grab <folder>
+// (with --captions: window.png and help.png there).
 
 #include <QApplication>
 #include <QDialog>
@@ -67,6 +70,10 @@ struct Options {
     int stallArm = -1;
     bool neverAckEnd = false;
     int unplugDsp = -1;
+    int unplugArm = -1;
+    int refuseDsp = -1;
+    int refuseArm = -1;
+    bool refuseAtStart = false;
     QString dspFile;
     QString armFile;
     QString recordFile;
@@ -169,7 +176,11 @@ void poll() {
     if (g_options.autoStart && !g_started && checked) {
         g_started = true;
         say("start");
-        start->click();
+        if (g_options.refuseAtStart && g_device)
+            g_device->setRefuseFeatureReports(true);
+        // Queued: a box that Start opens at once must find this poll over, or the poll timer
+        // could not fire to close it.
+        QTimer::singleShot(0, start, &QToolButton::click);
     }
 }
 
@@ -226,6 +237,9 @@ void hostStartup() {
         boot.setStallAfter(sim::Bootloader::Part::Arm, g_options.stallArm);
         boot.setNeverAcknowledgeEnd(g_options.neverAckEnd);
         boot.setUnplugAfter(sim::Bootloader::Part::Dsp, g_options.unplugDsp);
+        boot.setUnplugAfter(sim::Bootloader::Part::Arm, g_options.unplugArm);
+        boot.setRefuseFrom(sim::Bootloader::Part::Dsp, g_options.refuseDsp);
+        boot.setRefuseFrom(sim::Bootloader::Part::Arm, g_options.refuseArm);
         if (!g_options.dspFile.isEmpty())
             boot.setPartFiles(g_options.dspFile, g_options.armFile);
         if (!g_options.recordFile.isEmpty())
@@ -269,6 +283,14 @@ int main(int argc, char** argv) {
             g_options.neverAckEnd = true;
         else if (arg == "--unplug-dsp" && hasValue)
             g_options.unplugDsp = number(argv[++i]);
+        else if (arg == "--unplug-arm" && hasValue)
+            g_options.unplugArm = number(argv[++i]);
+        else if (arg == "--refuse-dsp" && hasValue)
+            g_options.refuseDsp = number(argv[++i]);
+        else if (arg == "--refuse-arm" && hasValue)
+            g_options.refuseArm = number(argv[++i]);
+        else if (arg == "--refuse-at-start")
+            g_options.refuseAtStart = true;
         else if (arg == "--parts" && i + 2 < argc) {
             g_options.dspFile = QString::fromLocal8Bit(argv[++i]);
             g_options.armFile = QString::fromLocal8Bit(argv[++i]);

@@ -60,9 +60,13 @@ public:
     FtpServer& operator=(const FtpServer&) = delete;
 
     // Returns false (with the server's stderr in *error) when it could not start. A rate above 0
-    // makes every transfer trickle at about that many bytes a second.
+    // makes every transfer trickle at about that many bytes a second. breakAfterBytes above 0
+    // breaks every longer transfer off after that many bytes (the server answers 426).
+    // downloads 0 or more: the server serves that many downloads in all and answers every later
+    // one as a missing file.
     bool start(const QString& root, const QString& user, const QString& password, QString* error,
-               int bytesPerSecond = 0, SizeCommand size = SizeCommand::Answered) {
+               int bytesPerSecond = 0, SizeCommand size = SizeCommand::Answered,
+               int breakAfterBytes = 0, int downloads = -1) {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("FTP_TEST_USER"), user);
         environment.insert(QStringLiteral("FTP_TEST_PASSWORD"), password);
@@ -70,6 +74,12 @@ public:
         QStringList arguments{QStringLiteral(TORVAKE_SOURCE_DIR "/tests/ftpserver.py")};
         if (size == SizeCommand::Refused) {
             arguments << QStringLiteral("--no-size");
+        }
+        if (breakAfterBytes > 0) {
+            arguments << QStringLiteral("--break-after") << QString::number(breakAfterBytes);
+        }
+        if (downloads >= 0) {
+            arguments << QStringLiteral("--downloads") << QString::number(downloads);
         }
         arguments << root;
         if (bytesPerSecond > 0) {

@@ -2,6 +2,15 @@
 
 #include "hid/wheelprotocol.h"
 
+namespace {
+
+bool hasParameters(const QByteArray& report, const quint8 (&parameters)[2]) {
+    return report.size() >= 4 && quint8(report[2]) == parameters[0] &&
+           quint8(report[3]) == parameters[1];
+}
+
+}  // namespace
+
 BootloaderUpload::BootloaderUpload() = default;
 
 QByteArray BootloaderUpload::commandReport(quint8 command, const quint8 (&parameters)[2]) {
@@ -27,6 +36,33 @@ QByteArray BootloaderUpload::chunkReport(quint8 command, const QByteArray& image
     return report;
 }
 
+QString BootloaderUpload::reportName(const QByteArray& report) {
+    const quint8 command = report.size() >= 2 ? quint8(report[1]) : 0;
+    if (command == proto::kCmdBootloader) {
+        if (hasParameters(report, proto::kBootEnterUpgrade)) {
+            return QStringLiteral("enter upgrade");
+        }
+        if (hasParameters(report, proto::kBootDspHandshake)) {
+            return QStringLiteral("DSP handshake");
+        }
+        if (hasParameters(report, proto::kBootDspEnd)) {
+            return QStringLiteral("DSP end marker");
+        }
+    } else if (command == proto::kCmdDspChunk) {
+        return QStringLiteral("DSP chunk");
+    } else if (command == proto::kCmdArmChunk) {
+        return QStringLiteral("ARM chunk");
+    } else if (command == proto::kCmdArmBootloader) {
+        if (hasParameters(report, proto::kBootArmHandshake)) {
+            return QStringLiteral("ARM handshake");
+        }
+        if (hasParameters(report, proto::kBootArmEnd)) {
+            return QStringLiteral("ARM end marker");
+        }
+    }
+    return QStringLiteral("report 0x%1").arg(command, 2, 16, QLatin1Char('0'));
+}
+
 BootloaderUpload::Step BootloaderUpload::start(const FirmwareImage& firmware) {
     Step step;
     if (m_finished || !firmware.isValid()) {
@@ -49,6 +85,18 @@ BootloaderUpload::Step BootloaderUpload::fail(int error) {
     Step step;
     step.error = error;
     return step;
+}
+
+BootloaderUpload::Step BootloaderUpload::reportRefused(const QByteArray& report) {
+    // Also after the last ARM chunk: the completion stands only on reports the driver took.
+    const quint8 command = report.size() >= 2 ? quint8(report[1]) : 0;
+    if (command == proto::kCmdBootloader && hasParameters(report, proto::kBootEnterUpgrade)) {
+        return fail(1);
+    }
+    if (command == proto::kCmdBootloader || command == proto::kCmdDspChunk) {
+        return fail(2);
+    }
+    return fail(5);
 }
 
 BootloaderUpload::Step BootloaderUpload::delayTick() {
@@ -168,7 +216,8 @@ BootloaderUpload::Step BootloaderUpload::armTick() {
         step.reports << commandReport(proto::kCmdArmBootloader, proto::kBootArmEnd);
         armReady = false;
         step.disableStart = true;
-        // Completion is decided here: no answer is awaited after the last ARM chunk.
+        // Completion is decided here, unless the driver refuses one of these two reports: no
+        // answer is awaited after the last ARM chunk.
         m_delayTimer = false;
         m_dspTimer = false;
         m_armTimer = false;

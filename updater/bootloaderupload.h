@@ -4,24 +4,29 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QString>
 
 // The bootloader upload as a state machine without I/O. The window feeds it Start, the ticks of
 // its three timers (1000 ms acceptance wait, 2 ms DSP send, 2 ms ARM send) and the device's
 // answers, and carries out the Step each call returns: send the reports in order, move the
-// progress bar, change the buttons, show an error or the completion box. After every call the
+// progress bar, change the buttons, show an error or the completion box. When the driver does
+// not accept a report, the window sends none of that Step's later reports and shows the error
+// of reportRefused() in place of the Step's error or completion. After every call the
 // window starts or stops its timers to match delayTimerActive(), dspTimerActive() and
 // armTimerActive(). A tick while its timer is inactive does nothing. GUI thread only.
 //
 // Flow: enter upgrade -> acceptance -> DSP handshake -> windows of 25 DSP chunks, each window
 // opened by the DSP-ready answer -> DSP end marker right after the last DSP chunk -> DSP-ready
 // answer -> ARM handshake -> windows of 25 ARM chunks opened by the ARM-ready answer -> ARM end
-// marker right after the last ARM chunk -> completion (decided by the host alone).
+// marker right after the last ARM chunk -> completion (decided by the host alone, once every
+// report was accepted by the driver).
 class BootloaderUpload final {
 public:
     struct Step {
         // Command reports to send in this order, each proto::kCommandBytes long (identifier
-        // 0x80, command, parameters); the sender pads them to the feature-report length.
-        // Send results are not looked at: a stalled device is caught by the stall count.
+        // 0x80, command, parameters); the sender pads them to the feature-report length and
+        // stops at the first one the driver does not accept. A device that takes the reports
+        // and then falls silent is caught by the stall count.
         QList<QByteArray> reports;
         int progress = -1;  // new progress bar value (the offset of the chunk sent); -1: unchanged
         bool disableToolButtons = false;
@@ -45,6 +50,11 @@ public:
     // One 2 ms tick of each stage.
     Step dspTick();
     Step armTick();
+    // A report of the last Step was not accepted by the driver (send result other than 1). It
+    // is not repeated: the upload ends with its stage's error, which replaces that Step's error
+    // or completion: 1 for the enter-upgrade report, 2 for a report of the DSP stage (handshake,
+    // chunk, end marker), 5 for one of the ARM stage.
+    Step reportRefused(const QByteArray& report);
 
     bool delayTimerActive() const { return m_delayTimer; }
     bool dspTimerActive() const { return m_dspTimer; }
@@ -57,6 +67,8 @@ public:
     // Builds a chunk report: command, then `count` image bytes from `offset` (only bytes that
     // lie inside the image are copied; the rest stay 0).
     static QByteArray chunkReport(quint8 command, const QByteArray& image, int offset, int count);
+    // The name of an upload report for the debug output: "enter upgrade", "DSP chunk", ...
+    static QString reportName(const QByteArray& report);
 
 private:
     Step fail(int error);

@@ -124,7 +124,8 @@ public slots:
     int Slot_GetRobotVersion(bool power);
     // Fetches the listing ServerPath into file/SavePath and reads it: 0 with FileData set, -1.
     int Slot_LoadingMessageFile(QString ServerPath, QString SavePath, QStringList& FileData);
-    // Fetches the listing again and downloads the newest image of its model folder.
+    // Fetches the listing again and downloads the newest image of its model folder: message 5
+    // and Start enabled, or message 4 (listing) or 6 (image) and Start disabled.
     void Slot_LoadSourceFile(QString FtpPathName, QString SavePCname, QString suffix);
     void Slot_LoadSourceFile(QString FtpPathName, QString SavePCname);
     // Downloads one server file under LoadingLocalPath; libcurl's result code, 0 = success.
@@ -247,7 +248,9 @@ private:
     void linkArrivedDevice(const hid::OpenedDevice& device);
     // Worker thread -> GUI thread, in the order made.
     void onGuiThread(std::function<void()> change);
-    void applyUploadStep(const BootloaderUpload::Step& step);
+    // Sends the step's reports up to the first one the driver does not accept, then carries
+    // out the rest of the step (or the refused report's error).
+    void applyUploadStep(BootloaderUpload::Step step);
     void syncUploadTimers();
     void showUploadError(int error);
     void showCompletion();
@@ -293,9 +296,9 @@ private:
     std::atomic<bool> checkBusy{false};
     QMutex versionMutex;
     QString serverPath;  // worker thread only
-    // The last image download was refused by the image check: Start stays disabled. Worker
-    // thread only.
-    bool imageRefused = false;
+    // The last image download brought no image to upload (the listing or the image did not
+    // arrive, or the file is no image): Start stays disabled. Worker thread only.
+    bool noImage = false;
     QString imagePath;
     QTimer* ackTimer = nullptr;
     FirmwareUpdate* worker = nullptr;

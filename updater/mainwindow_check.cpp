@@ -123,7 +123,13 @@ void MainWindow::Slot_LoadSourceFile(QString FtpPathName, QString SavePCname, QS
     Q_UNUSED(SavePCname);  // the listing is saved under its server path, as the check fetched it
     const UpdateCheck::Result result =
         UpdateCheck(ServerSettings::load(appDir), appDir).loadImage(FtpPathName, suffix);
-    imageRefused = result.outcome == UpdateCheck::Outcome::ImageRefused;
+    noImage = result.outcome != UpdateCheck::Outcome::ImageDownloaded;
+    if (noImage) {
+        // The listing or the image did not arrive, or the file is no image: Start finds
+        // nothing to upload.
+        QMutexLocker lock(&handoverMutex);
+        imagePath.clear();
+    }
     if (result.outcome == UpdateCheck::Outcome::ListingUnreadable) {
         worker->Slot_EmitMessageSignals(4);
         return;
@@ -136,15 +142,8 @@ void MainWindow::Slot_LoadSourceFile(QString FtpPathName, QString SavePCname, QS
         worker->Slot_EmitMessageSignals(5);
         onGuiThread([this] { ui->toolButton_2->setEnabled(true); });
     } else {
-        // The transfer failed or the file is no image: Start finds nothing to upload.
-        {
-            QMutexLocker lock(&handoverMutex);
-            imagePath.clear();
-        }
-        // A file that is no image was deleted: the user is told the update failed.
-        if (imageRefused) {
-            worker->Slot_EmitMessageSignals(6);
-        }
+        // A newer firmware exists but cannot be had: the user is told the update failed.
+        worker->Slot_EmitMessageSignals(6);
     }
 }
 
@@ -203,9 +202,9 @@ int MainWindow::Slot_GetRobotVersion(bool power) {
     const QString newest = lines.first();
     if (UpdateCheck::isNewer(version, newest)) {
         Slot_LoadSourceFile(model.listingPath, model.listingPath, QStringLiteral("bin"));
+        // Check stays usable for another try; Start only with an image to upload.
         setToolButtons(true);
-        if (imageRefused) {
-            // Nothing to upload: an enabled Start would do nothing.
+        if (noImage) {
             onGuiThread([this] { ui->toolButton_2->setEnabled(false); });
         }
     } else if (power) {

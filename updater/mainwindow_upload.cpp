@@ -147,9 +147,19 @@ void MainWindow::syncUploadTimers() {
     match(armSendTimer, upload && upload->armTimerActive());
 }
 
-void MainWindow::applyUploadStep(const BootloaderUpload::Step& step) {
+void MainWindow::applyUploadStep(BootloaderUpload::Step step) {
     for (const QByteArray& report : step.reports) {
-        sendReport(report);
+        const int sent = sendReport(report);
+        if (sent != 1) {
+            // Not repeated, so the image would reach the device with a gap: the upload ends
+            // with its stage's error rather than waiting out a stall or claiming completion.
+            qDebug() << "upload report refused:" << BootloaderUpload::reportName(report)
+                     << "send result" << sent;
+            const BootloaderUpload::Step refused = upload->reportRefused(report);
+            step.error = refused.error;
+            step.complete = false;
+            break;
+        }
     }
     if (step.progress >= 0) {
         ui->progressBarColor->setValue(step.progress);

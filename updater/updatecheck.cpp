@@ -116,6 +116,7 @@ UpdateCheck::Result UpdateCheck::loadImage(const QString& listingPath, const QSt
     const QString local = ftpdownload::localTarget(serverPath, base);
     if (rc != 0 || local.isEmpty() || !QFile::exists(local)) {
         result.outcome = Outcome::ImageFailed;
+        result.message = 6;
         return result;
     }
     // No checksum exists; at least never offer a file that the upload would refuse.

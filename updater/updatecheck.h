@@ -24,7 +24,7 @@ public:
         UpToDate,           // the server has nothing newer: message 3 when `power`
         ImageDownloaded,    // a newer image is ready at imagePath: message 5
         ImageListingUnreadable,  // newer, but fetching the listing again failed: message 4
-        ImageFailed,             // newer, but the image did not arrive whole
+        ImageFailed,             // newer, but the image did not arrive whole: message 6
         ImageRefused,            // newer, but the downloaded file is no image: message 6
     };
 

@@ -33,10 +33,12 @@ int indexOf(Bootloader::Part part) {
 struct Bootloader::Actions {
     QVector<QByteArray> answers;
     bool unplug = false;
+    bool refuse = false;
 };
 
-Bootloader::Bootloader(std::function<void(const QByteArray&)> send, std::function<void()> unplug)
-    : m_send(std::move(send)), m_unplug(std::move(unplug)) {}
+Bootloader::Bootloader(std::function<void(const QByteArray&)> send, std::function<void()> unplug,
+                       std::function<void()> refuse)
+    : m_send(std::move(send)), m_unplug(std::move(unplug)), m_refuse(std::move(refuse)) {}
 
 Bootloader::~Bootloader() = default;
 
@@ -62,6 +64,8 @@ bool Bootloader::handle(const QByteArray& report) {
         if (m_send)
             m_send(answer);
     }
+    if (actions.refuse && m_refuse)
+        m_refuse();
     if (actions.unplug && m_unplug)
         m_unplug();
     return true;
@@ -124,6 +128,7 @@ void Bootloader::take(const QByteArray& report, Actions* actions) {
                 } else {
                     m_state = State::DspTransfer;
                     answerLocked(proto::kCmdBootloader, proto::kBootDspReadyLetter, actions);
+                    actions->refuse = m_refuseFrom[dsp] == 1;
                 }
             }
             break;
@@ -156,6 +161,7 @@ void Bootloader::take(const QByteArray& report, Actions* actions) {
                 } else {
                     m_state = State::ArmTransfer;
                     answerLocked(m_armAnswerCommand, proto::kBootArmReadyLetter, actions);
+                    actions->refuse = m_refuseFrom[arm] == 1;
                 }
             }
             break;
@@ -204,6 +210,8 @@ void Bootloader::takeChunk(Part part, const QByteArray& data, Actions* actions) 
     }
     if (m_unplugAfter[p] == count)
         actions->unplug = true;
+    if (m_refuseFrom[p] > 1 && m_refuseFrom[p] - 1 == count)
+        actions->refuse = true;
 }
 
 void Bootloader::answerLocked(quint8 command, quint8 letter, Actions* actions) {
@@ -240,6 +248,11 @@ void Bootloader::setNeverAcknowledgeEnd(bool never) {
 void Bootloader::setUnplugAfter(Part part, int chunks) {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_unplugAfter[indexOf(part)] = chunks < 0 ? -1 : chunks;
+}
+
+void Bootloader::setRefuseFrom(Part part, int chunk) {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_refuseFrom[indexOf(part)] = chunk < 1 ? -1 : chunk;
 }
 
 void Bootloader::setArmAnswerCommand(quint8 command) {

@@ -22,8 +22,8 @@
 // in events().
 //
 // Threads: handle() runs on the thread that sent the report (the host's setFeature); every other
-// member may be called from any thread. Answers and the unplug fault are carried out after the
-// bootloader's own lock is released, so the device may unplug itself from them.
+// member may be called from any thread. Answers and the unplug and refuse faults are carried out
+// after the bootloader's own lock is released, so the device may unplug itself from them.
 
 #include <QByteArray>
 #include <QString>
@@ -77,7 +77,10 @@ public:
 
     // send: pushes one 20-byte input report to the host (the device's sendInput).
     // unplug: unplugs the owning device (for the unplug fault); may be empty.
-    Bootloader(std::function<void(const QByteArray&)> send, std::function<void()> unplug);
+    // refuse: makes the owning device refuse every feature report from now on (for the refuse
+    // fault); may be empty.
+    Bootloader(std::function<void(const QByteArray&)> send, std::function<void()> unplug,
+               std::function<void()> refuse);
     ~Bootloader();
 
     Bootloader(const Bootloader&) = delete;
@@ -111,6 +114,14 @@ public:
     // next ones fail and reads end with Gone). chunks >= 1; 0 or -1 (default) switches it off.
     // Stays armed after it fired: a new upload after plugging in again unplugs at the same count.
     void setUnplugAfter(Part part, int chunks);
+    // From the `chunk`-th chunk of `part` on, the device refuses every feature report (its
+    // setFeature fails, as a driver's does for a device that stalls or is going), so that chunk
+    // is the first report refused. The switch is thrown inside the send of the report before
+    // that chunk (the previous chunk, or the part's handshake for chunk 1), once that report was
+    // taken and answered as usual, and stays thrown until the device's
+    // setRefuseFeatureReports(false). Refused reports never reach the bootloader. chunk >= 1;
+    // 0 or -1 (default) switches it off.
+    void setRefuseFrom(Part part, int chunk);
     // Command of the ARM-ready answers: 0x0F (default) or 0x0C; the host takes either.
     void setArmAnswerCommand(quint8 command);
     quint8 armAnswerCommand() const;
@@ -147,6 +158,7 @@ private:
 
     const std::function<void(const QByteArray&)> m_send;
     const std::function<void()> m_unplug;
+    const std::function<void()> m_refuse;
 
     mutable std::mutex m_mutex;  // guards everything below
     State m_state = State::Idle;
@@ -154,6 +166,7 @@ private:
     int m_stallAfter[2] = {-1, -1};
     bool m_neverAcknowledgeEnd = false;
     int m_unplugAfter[2] = {-1, -1};
+    int m_refuseFrom[2] = {-1, -1};
     quint8 m_armAnswerCommand = 0x0F;
     int m_partChunks[2] = {0, 0};  // chunks of the present upload, for windows and faults
 

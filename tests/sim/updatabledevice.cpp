@@ -25,7 +25,8 @@ QByteArray emptyReply(quint8 command) {
 UpdatableDevice::UpdatableDevice(quint16 productId, bool otherReplies)
     : hid::SimulatedDevice(proto::kVendorId, productId),
       m_otherReplies(otherReplies),
-      m_bootloader([this](const QByteArray& report) { sendInput(report); }, [this] { unplug(); }) {}
+      m_bootloader([this](const QByteArray& report) { sendInput(report); }, [this] { unplug(); },
+                   [this] { setRefuseFeatureReports(true); }) {}
 
 UpdatableDevice::~UpdatableDevice() = default;
 
