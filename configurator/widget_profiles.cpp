@@ -39,6 +39,13 @@ int profileNumber(const QString& text) {
     return text.toInt(nullptr, 10);
 }
 
+// A mode outside the combo's items would leave it without a current item, and report 0x04 would
+// then carry 0xFF to the base; such a value is not applied.
+void applyMode(QComboBox* combo, int index) {
+    if (index >= 0 && index < combo->count())
+        combo->setCurrentIndex(index);
+}
+
 }  // namespace
 
 QString Widget::profileFolder() const {
@@ -125,7 +132,7 @@ int Widget::InitSliderValue() {
     const auto value = [this, &path](const char* group, const char* key) {
         return profileNumber(readProfileValue(path, group, key));
     };
-    ui->colorComboBox_2->setCurrentIndex(value("Softward", "type"));
+    applyMode(ui->colorComboBox_2, value("Softward", "type"));
     ui->SliderGramFreeBack->setValue(value("MachineSetUp", "ForceFeedback"));
     ui->SliderJump->setValue(value("MachineSetUp", "ExternalElastic"));
     ui->SliderDamping->setValue(value("MachineSetUp", "OuterDamping"));
@@ -139,7 +146,7 @@ int Widget::InitSliderValue() {
     ui->SliderGamesconstant->setValue(value("GameIsForce", "GameConstant"));
     ui->SliderGamesSinOne->setValue(value("GameIsForce", "GameSinOne"));
     ui->SliderStreeingAngle->setValue(value("StreeingAngle", "SliderStreeingAngle"));
-    ui->colorComboBox->setCurrentIndex(value("Softward", "speed"));
+    applyMode(ui->colorComboBox, value("Softward", "speed"));
     return 0;
 }
 

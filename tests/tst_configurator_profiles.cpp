@@ -221,8 +221,8 @@ private slots:
     void refusedProfileLeavesPreviousOneCurrent();
     void messageTexts_data();
     void messageTexts();
-    void modeIndexOutsideItemsLeavesNoCurrentItem_data();
-    void modeIndexOutsideItemsLeavesNoCurrentItem();
+    void modeIndexOutsideItemsIsNotApplied_data();
+    void modeIndexOutsideItemsIsNotApplied();
     void profileNotFound_data();
     void profileNotFound();
     void choosingCurrentEntryLoadsAgain();
@@ -595,31 +595,62 @@ void TestConfiguratorProfiles::messageTexts() {
         QCOMPARE(int(box.defaultButton), defaultButton);
 }
 
-void TestConfiguratorProfiles::modeIndexOutsideItemsLeavesNoCurrentItem_data() {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("combo");
-    QTest::newRow("type 5 with two response modes") << "Softward/type"
-                                                    << "5"
-                                                    << "colorComboBox_2";
-    QTest::newRow("speed 3 with three hardness levels") << "Softward/speed"
-                                                        << "3"
-                                                        << "colorComboBox";
-    QTest::newRow("negative type") << "Softward/type"
-                                   << "-2"
-                                   << "colorComboBox_2";
+void TestConfiguratorProfiles::modeIndexOutsideItemsIsNotApplied_data() {
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("expectedSpeed");
+    QTest::addColumn<int>("expectedType");
+    // Before the load the hardness combo shows item 2 and the response combo item 1.
+    QTest::newRow("type 5 with two response modes") << "0"
+                                                    << "5" << 0 << 1;
+    QTest::newRow("type 2 just past the last response mode") << "1"
+                                                             << "2" << 1 << 1;
+    QTest::newRow("speed 3 with three hardness levels") << "3"
+                                                        << "0" << 2 << 0;
+    QTest::newRow("negative type") << "1"
+                                   << "-2" << 1 << 1;
+    QTest::newRow("negative speed") << "-1"
+                                    << "0" << 2 << 0;
+    QTest::newRow("both outside") << "7"
+                                  << "-1" << 2 << 1;
 }
 
-void TestConfiguratorProfiles::modeIndexOutsideItemsLeavesNoCurrentItem() {
-    QFETCH(QString, key);
-    QFETCH(QString, value);
-    QFETCH(QString, combo);
-    writeProfile("m.ini", with(baseProfile(), {{key, value}}));
+void TestConfiguratorProfiles::modeIndexOutsideItemsIsNotApplied() {
+    QFETCH(QString, speed);
+    QFETCH(QString, type);
+    QFETCH(int, expectedSpeed);
+    QFETCH(int, expectedType);
+    ui()->colorComboBox->setCurrentIndex(2);
+    ui()->colorComboBox_2->setCurrentIndex(1);
+    m_base->clearFeatureReports();
+    writeProfile("m.ini", with(baseProfile(), {{"Softward/speed", speed},
+                                               {"Softward/type", type},
+                                               {"MachineSetUp/ExternalElastic", "66"},
+                                               {"GameEffect/GameDamping", "144"}}));
     refillList();
     choose("m.ini");
+
     QVERIFY(m_answerer->boxes.isEmpty());
-    QCOMPARE(m_window->findChild<QComboBox*>(combo)->currentIndex(), -1);
     QCOMPARE(ui()->CB_ReadFile->currentText(), QString("m.ini"));
+    QCOMPARE(ui()->colorComboBox->currentIndex(), expectedSpeed);
+    QCOMPARE(ui()->colorComboBox_2->currentIndex(), expectedType);
+    // The rest of the profile is loaded.
+    QCOMPARE(ui()->SliderJump->value(), 66);
+    QCOMPARE(ui()->SliderGamesDamping->value(), 144);
+    // Every mode report of the load carries item indices, the last one the combos' own.
+    const Records modes = withCommand(*m_base, proto::CmdModes);
+    QVERIFY(!modes.isEmpty());
+    QByteArray expected(m_window->featureReportLength(), '\0');
+    expected[0] = char(0x80);
+    expected[1] = char(proto::CmdModes);
+    expected[2] = char(expectedSpeed);
+    expected[4] = char(expectedType);
+    QCOMPARE(modes.last().bytes, expected);
+    for (const auto& record : modes) {
+        QVERIFY2(quint8(record.bytes[2]) < 3, record.bytes.toHex().constData());
+        QVERIFY2(quint8(record.bytes[4]) < 2, record.bytes.toHex().constData());
+    }
+    QCOMPARE(m_base->modes().left(3), expected.mid(2, 3));
 }
 
 void TestConfiguratorProfiles::profileNotFound_data() {
