@@ -265,6 +265,10 @@ private:
     bool machinerySendArmed = false;
     bool gamesSendArmed = false;
     bool filterSendEnabled = false;
+    // The mode indices of the base's last reply 0x04; report 0x04 sends them back for a combo
+    // that reply left without an item.
+    quint16 m_reportedHardness = 0;
+    quint16 m_reportedResponseMode = 0;
     // Line edits whose Return flash is running.
     QList<QLineEdit*> flashingEdits;
 
