@@ -10,7 +10,9 @@
 //   captions: done              after the last of them
 // Options: --plug-base (a wheel base present at start), --record FILE (its feature reports),
 // --minimize (minimise the window once shown), --escape-after MS (press Escape in the window),
-// --grab FOLDER (save each page as page<N>.png there and the help dialog as help.png, then end),
+// --grab FOLDER (save each page as page<N>.png there and the help dialog as help.png, then end;
+// each message box met is saved there as messagebox<N>.png before it is closed),
+// --click NAME (click the window's button of that object name 200 ms after start),
 // --captions (a second after start, the captions of each page and of the help dialog, then end),
 // --hold-return SECONDS (hold Return in a parameter line edit, repeating at 30 Hz as a keyboard
 // does, then report
@@ -47,6 +49,8 @@ bool g_captions = false;
 bool g_plugBase = false;
 QString g_recordFile;
 int g_holdReturnSeconds = 0;
+QString g_clickButton;
+int g_boxesSeen = 0;
 
 void say(const QString& line) {
     std::fputs(qPrintable(line + "\n"), stdout);
@@ -58,6 +62,9 @@ void closeModalBoxes() {
     if (!box)
         return;
     say("messagebox: " + box->windowTitle() + "|" + box->text());
+    if (!g_grabFolder.isEmpty())
+        box->grab().save(QString("%1/messagebox%2.png").arg(g_grabFolder).arg(g_boxesSeen));
+    ++g_boxesSeen;
     box->done(QMessageBox::Ok);
 }
 
@@ -177,6 +184,12 @@ void afterStart() {
             QApplication::sendEvent(app->activationWindow(), &escape);
         });
     }
+    if (!g_clickButton.isEmpty()) {
+        QTimer::singleShot(200, [app] {
+            if (auto* button = app->activationWindow()->findChild<QAbstractButton*>(g_clickButton))
+                button->click();
+        });
+    }
     if (g_holdReturnSeconds > 0)
         QTimer::singleShot(300, [app] { holdReturn(app->activationWindow()); });
     if (g_minimize && app->activationWindow())
@@ -226,6 +239,8 @@ int main(int argc, char** argv) {
             g_holdReturnSeconds = QByteArray(argv[++i]).toInt();
         else if (arg == "--record" && i + 1 < argc)
             g_recordFile = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--click" && i + 1 < argc)
+            g_clickButton = QString::fromLocal8Bit(argv[++i]);
     }
     return configuratorMain(argc, argv);
 }
