@@ -26,6 +26,7 @@
 #include <chrono>
 #include <memory>
 
+#include "filesizelimit.h"
 #include "hid/simulatedbus.h"
 #include "hid/wheelprotocol.h"
 #include "scopedbus.h"
@@ -149,6 +150,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
     struct FileDialog {
         QString title;
@@ -177,7 +179,8 @@ private:
             QAbstractButton* defaultButton = box->defaultButton();
             boxes.append(
                 {box->windowTitle(), box->text(), box->standardButtons(),
-                 defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
+                 defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton,
+                 box->icon()});
             QAbstractButton* button = box->button(m_answer);
             if (!button)
                 button = defaultButton ? defaultButton : box->buttons().value(0);
@@ -233,8 +236,13 @@ private slots:
     void saveAsCopiesDefaultAndBecomesCurrent_data();
     void saveAsCopiesDefaultAndBecomesCurrent();
     void cancelledSaveAsKeepsCurrentProfile();
-    void unwritableProfileIsNotReported_data();
-    void unwritableProfileIsNotReported();
+    void unwritableProfileIsReported_data();
+    void unwritableProfileIsReported();
+    void notSavedMessageTexts_data();
+    void notSavedMessageTexts();
+    void failedSaveLeavesNothingPending();
+    void failedSaveAsKeepsCurrentProfile_data();
+    void failedSaveAsKeepsCurrentProfile();
     void servoOrStepperProfileLookup_data();
     void servoOrStepperProfileLookup();
 
@@ -865,6 +873,8 @@ void TestConfiguratorProfiles::cancelledSaveAsKeepsCurrentProfile() {
     m_answerer->answerFileDialog(QString());
     QCOMPARE(m_window->SaveAsPower(true), -1);
     QCOMPARE(m_answerer->fileDialogs.size(), 1);
+    // A cancelled dialog is no failure to report.
+    QVERIFY(m_answerer->boxes.isEmpty());
     QCOMPARE(QDir(iniFolder()).entryList(QDir::Files), before);
 
     ui()->SliderInertia->setValue(66);
@@ -873,37 +883,168 @@ void TestConfiguratorProfiles::cancelledSaveAsKeepsCurrentProfile() {
     QCOMPARE(m_base->saveRequests(), 1);
 }
 
-void TestConfiguratorProfiles::unwritableProfileIsNotReported_data() {
-    QTest::addColumn<bool>("removed");
-    QTest::newRow("read-only file") << false;
-    QTest::newRow("file removed after loading") << true;
+void TestConfiguratorProfiles::unwritableProfileIsReported_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("folder at the profile's path") << "folder";
+    QTest::newRow("file removed after loading") << "removed";
+    QTest::newRow("read-only file") << "read-only";
+    // The first keys of a write one key at a time would fit, the last not.
+    QTest::newRow("file that cannot grow, as on a full disk") << "full";
 }
 
-void TestConfiguratorProfiles::unwritableProfileIsNotReported() {
-    QFETCH(bool, removed);
+void TestConfiguratorProfiles::unwritableProfileIsReported() {
+    QFETCH(QString, obstacle);
     LOAD("b.ini", baseProfile());
     const QString path = profile("b.ini");
-    if (removed)
-        QVERIFY(QFile::remove(path));
-    else
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
     const QByteArray before = fileBytes(path);
+    if (obstacle == "folder") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        writeProfile("b.ini/inside.ini", baseProfile());
+    } else if (obstacle == "removed") {
+        QVERIFY(QFile::remove(path));
+    } else if (obstacle == "read-only") {
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        if (QFileInfo(path).isWritable())
+            QSKIP("running with rights that write read-only files");
+    }
 
     ui()->SliderJump->setValue(88);
-    QCOMPARE(m_window->SaveAsPower(false), 0);
-    ui()->tbt_savedata->click();
-
-    QVERIFY(m_answerer->boxes.isEmpty());
-    QCOMPARE(m_base->saveRequests(), 1);
-    QCOMPARE(quint8(withCommand(*m_base, proto::CmdReadOrSave).last().bytes[3]),
-             proto::kSaveRequest);
-    if (removed) {
-        QVERIFY(!QFileInfo::exists(path));
-    } else if (!QFileInfo(path).isWritable()) {
-        QCOMPARE(fileBytes(path), before);
-    } else {
-        qInfo("running with rights that write read-only files: content not compared");
+    m_base->clearFeatureReports();
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (obstacle == "full") {
+            limit = std::make_unique<FileSizeLimit>(before.size());
+            QVERIFY(limit->isActive());
+        }
+        ui()->tbt_savedata->click();
     }
+
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    QCOMPARE(m_answerer->boxes[0].text, QString("The profile b.ini was not saved."));
+    // The base still stores its own settings.
+    QCOMPARE(m_base->saveRequests(), 1);
+    const Records requests = withCommand(*m_base, proto::CmdReadOrSave);
+    QCOMPARE(requests.size(), 1);
+    QByteArray request(m_window->featureReportLength(), '\0');
+    request[0] = char(0x80);
+    request[1] = char(proto::CmdReadOrSave);
+    request[3] = char(proto::kSaveRequest);
+    QCOMPARE(requests[0].bytes, request);
+    if (obstacle == "folder") {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList("inside.ini"));
+    } else if (obstacle == "removed") {
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QCOMPARE(fileBytes(path), before);
+    }
+}
+
+void TestConfiguratorProfiles::notSavedMessageTexts_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("English") << false << "Warning"
+                             << "The profile gone.ini was not saved.";
+    QTest::newRow("Chinese") << true << QString("信息") << QString("配置文件gone.ini未保存");
+}
+
+void TestConfiguratorProfiles::notSavedMessageTexts() {
+    QFETCH(bool, chinese);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    LOAD("gone.ini", baseProfile());
+    QVERIFY(QFile::remove(profile("gone.ini")));
+    if (chinese)
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    QCOMPARE(m_window->SaveAsPower(false), -1);
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    const ModalAnswerer::Box& box = m_answerer->boxes[0];
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+}
+
+void TestConfiguratorProfiles::failedSaveLeavesNothingPending() {
+    LOAD("b.ini", baseProfile());
+    const QString path = profile("b.ini");
+    const QByteArray before = fileBytes(path);
+    ui()->SliderJump->setValue(88);
+    {
+        FileSizeLimit limit(before.size());
+        QVERIFY(limit.isActive());
+        ui()->tbt_savedata->click();
+    }
+    QCOMPARE(m_answerer->boxes.size(), 1);
+
+    // Loaded again once the disk has room, the profile gives what the file holds, and the file
+    // still holds what it held.
+    choose("b.ini");
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    QCOMPARE(ui()->SliderJump->value(), 50);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestConfiguratorProfiles::failedSaveAsKeepsCurrentProfile_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("folder that does not exist") << "missing/c.ini"
+                                                << "";
+    QTest::newRow("read-only file") << "c.ini"
+                                    << "read-only";
+    QTest::newRow("copy of the default profile that cannot grow, as on a full disk") << "c.ini"
+                                                                                     << "full";
+}
+
+void TestConfiguratorProfiles::failedSaveAsKeepsCurrentProfile() {
+    QFETCH(QString, typed);
+    QFETCH(QString, obstacle);
+    LOAD("b.ini", with(baseProfile(), {{"MachineSetUp/ExternalMoment", "21"}}));
+    const QString target = profile(typed);
+    if (obstacle == "read-only") {
+        writeProfile(typed, baseProfile());
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
+        if (QFileInfo(target).isWritable())
+            QSKIP("running with rights that write read-only files");
+    } else if (obstacle == "full") {
+        // Rewritten in the form the window writes, so the saved copy can only be longer.
+        writeProfile("data.ini", {{"Softward/speed", "0"}});
+    }
+    const QByteArray defaultBefore = fileBytes(profile("data.ini"));
+    const QByteArray targetBefore = fileBytes(target);
+
+    ui()->SliderDamping->setValue(12);
+    m_answerer->answerFileDialog(typed);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (obstacle == "full") {
+            // Room for the copy of data.ini, not for the keys written into it.
+            limit = std::make_unique<FileSizeLimit>(defaultBefore.size() + 10);
+            QVERIFY(limit->isActive());
+        }
+        ui()->toolButton_5->click();
+    }
+
+    QCOMPARE(m_answerer->fileDialogs.size(), 1);
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    QCOMPARE(m_answerer->boxes[0].text, QString("The profile c.ini was not saved."));
+    if (obstacle == "read-only")
+        QCOMPARE(fileBytes(target), targetBefore);
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(fileBytes(profile("data.ini")), defaultBefore);
+    QCOMPARE(withCommand(*m_base, proto::CmdReadOrSave).size(), 0);
+
+    // b.ini is still the current profile: the save button writes there.
+    ui()->SliderInertia->setValue(66);
+    ui()->tbt_savedata->click();
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    QCOMPARE(readKey(profile("b.ini"), "MachineSetUp/ExternalMoment"), QString("66"));
+    QCOMPARE(readKey(profile("b.ini"), "MachineSetUp/OuterDamping"), QString("12"));
 }
 
 void TestConfiguratorProfiles::servoOrStepperProfileLookup_data() {
