@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -187,19 +188,30 @@ private:
             if (button)
                 button->click();
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            // Already answered: its answer is on its way, or it asks a question of its own.
+            if (dialog == m_answeredDialog)
+                return;
             fileDialogs.append({dialog->windowTitle(), dialog->directory().absolutePath(),
                                 dialog->nameFilters(), dialog->acceptMode()});
             if (m_fileName.isEmpty()) {
                 dialog->reject();
-            } else {
-                dialog->selectFile(m_fileName);
-                // What the dialog's Save button does.
-                static_cast<QDialog*>(dialog)->accept();
+                return;
             }
+            // Typed into the name field: selectFile() leaves the field alone once it has the
+            // focus, and the dialog would then take the folder for the answer.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(m_fileName);
+            else
+                dialog->selectFile(m_fileName);
+            // What the dialog's Save button does, from the event loop, so that a question the
+            // dialog asks (replace an existing file?) is answered too.
+            m_answeredDialog = dialog;
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
         }
     }
 
     QTimer m_timer;
+    QPointer<QFileDialog> m_answeredDialog;
     QMessageBox::StandardButton m_answer = QMessageBox::Ok;
     QString m_fileName;
 };
@@ -1005,11 +1017,14 @@ void TestConfiguratorProfiles::failedSaveAsKeepsCurrentProfile() {
     QFETCH(QString, obstacle);
     LOAD("b.ini", with(baseProfile(), {{"MachineSetUp/ExternalMoment", "21"}}));
     const QString target = profile(typed);
+    // The dialog itself first asks whether to replace an existing file.
+    const int questions = obstacle == "read-only" ? 1 : 0;
     if (obstacle == "read-only") {
         writeProfile(typed, baseProfile());
         QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
         if (QFileInfo(target).isWritable())
             QSKIP("running with rights that write read-only files");
+        m_answerer->answerBoxes(QMessageBox::Yes);
     } else if (obstacle == "full") {
         // Rewritten in the form the window writes, so the saved copy can only be longer.
         writeProfile("data.ini", {{"Softward/speed", "0"}});
@@ -1030,8 +1045,8 @@ void TestConfiguratorProfiles::failedSaveAsKeepsCurrentProfile() {
     }
 
     QCOMPARE(m_answerer->fileDialogs.size(), 1);
-    QCOMPARE(m_answerer->boxes.size(), 1);
-    QCOMPARE(m_answerer->boxes[0].text, QString("The profile c.ini was not saved."));
+    QCOMPARE(m_answerer->boxes.size(), questions + 1);
+    QCOMPARE(m_answerer->boxes.last().text, QString("The profile c.ini was not saved."));
     if (obstacle == "read-only")
         QCOMPARE(fileBytes(target), targetBefore);
     else
@@ -1042,7 +1057,7 @@ void TestConfiguratorProfiles::failedSaveAsKeepsCurrentProfile() {
     // b.ini is still the current profile: the save button writes there.
     ui()->SliderInertia->setValue(66);
     ui()->tbt_savedata->click();
-    QCOMPARE(m_answerer->boxes.size(), 1);
+    QCOMPARE(m_answerer->boxes.size(), questions + 1);
     QCOMPARE(readKey(profile("b.ini"), "MachineSetUp/ExternalMoment"), QString("66"));
     QCOMPARE(readKey(profile("b.ini"), "MachineSetUp/OuterDamping"), QString("12"));
 }
