@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QWidget>
 
-// Reads and writes one key of an INI profile at a time. Every call opens and closes the file;
-// nothing is kept between calls. All operations return 0; a missing file is not reported.
+// Reads and writes one key of an INI profile at a time, or several keys in one write. Every call
+// opens and closes the file; nothing is kept between calls. The one-key operations return 0; a
+// missing file is not reported.
 class IniFile : public QWidget {
     Q_OBJECT
 public:
@@ -21,4 +23,15 @@ public slots:
     // that name when no such file exists.
     int JudgmentFile(QString stDirPath, QString stFileName);
     int JudgmentFile(QString stDirPath);
+
+public:
+    struct Key {
+        QString group;
+        QString name;
+        QString data;
+    };
+    // Sets every key of an existing file in one replacement of the file: 0 written; -1 when no
+    // file exists (none is created) or the file could not be written whole, and then it keeps
+    // its previous content. Uses a scratch copy beside the file while it writes.
+    int WriteIniKeys(const QString& FilePath, const QList<Key>& keys);
 };

@@ -123,8 +123,10 @@ public slots:
     int TxtAndIniFile(QString stDirPath, QString stFileName);
     // 0 loaded, -1 not loaded (empty choice, missing file, old or foreign profile).
     int InitSliderValue();
-    // Writes the seventeen profile keys into the current profile (Type false) or into a file
-    // chosen in the save dialog (Type true): 0, or -1 when the dialog gave no name.
+    // Writes the seventeen profile keys in one write into the current profile (Type false) or
+    // into a file chosen in the save dialog (Type true), which then becomes the current profile:
+    // 0 written; -1 when the dialog gave no name (nothing shown) or the profile could not be
+    // written (a box says so; the file and the current profile stay as they were).
     int SaveAsPower(bool Type);
     int SaveAsPower();
     void on_tbt_savedata_clicked();
@@ -276,6 +278,10 @@ private:
     bool machinerySendArmed = false;
     bool gamesSendArmed = false;
     bool filterSendEnabled = false;
+    // The mode indices of the base's last reply 0x04; report 0x04 sends them back for a combo
+    // that reply left without an item.
+    quint16 m_reportedHardness = 0;
+    quint16 m_reportedResponseMode = 0;
     // Line edits whose Return flash is running.
     QList<QLineEdit*> flashingEdits;
 

@@ -122,8 +122,10 @@ void Widget::decodeGameEffectsReply(const QByteArray& reply) {
 void Widget::decodeModesReply(const QByteArray& reply) {
     // The combos' change handlers would echo the modes back as report 0x04.
     filterSendEnabled = false;
-    ui->colorComboBox->setCurrentIndex(u16At(reply, 2));
-    ui->colorComboBox_2->setCurrentIndex(u16At(reply, 4));
+    m_reportedHardness = u16At(reply, 2);
+    m_reportedResponseMode = u16At(reply, 4);
+    ui->colorComboBox->setCurrentIndex(m_reportedHardness);
+    ui->colorComboBox_2->setCurrentIndex(m_reportedResponseMode);
     filterSendEnabled = true;
 }
 

@@ -100,9 +100,15 @@ int Widget::ReadOrSaveValue() {
 int Widget::EightZeroZeroFour() {
     if (!filterSendEnabled)
         return -1;
+    // A combo that the base's reply left without an item sends back what the base reported, so
+    // a change of the other mode does not overwrite the base's own with 0xFF.
+    const auto modeIndex = [](const QComboBox* combo, quint16 reported) {
+        const int index = combo->currentIndex();
+        return char((index >= 0 ? index : reported) & 0xFF);
+    };
     QByteArray report = commandReport(proto::CmdModes);
-    report[2] = char(ui->colorComboBox->currentIndex() & 0xFF);
-    report[4] = char(ui->colorComboBox_2->currentIndex() & 0xFF);
+    report[2] = modeIndex(ui->colorComboBox, m_reportedHardness);
+    report[4] = modeIndex(ui->colorComboBox_2, m_reportedResponseMode);
     sendCommandReport(report);
     return 0;
 }

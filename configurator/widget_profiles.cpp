@@ -34,9 +34,29 @@ QString boxTitle() {
     return chineseLocale() ? QStringLiteral("信息") : QStringLiteral("information");
 }
 
+// A profile that was not written is said in the window; the user's settings would otherwise be
+// lost without a word.
+void warnNotSaved(QWidget* parent, const QString& path) {
+    const QString name = QFileInfo(path).fileName();
+    if (chineseLocale())
+        QMessageBox::warning(parent, QStringLiteral("信息"),
+                             QStringLiteral("配置文件%1未保存").arg(name), QMessageBox::Ok);
+    else
+        QMessageBox::warning(parent, QStringLiteral("Warning"),
+                             QStringLiteral("The profile %1 was not saved.").arg(name),
+                             QMessageBox::Ok);
+}
+
 // Profile values are base-10 integers; a missing key, an empty value or other text counts as 0.
 int profileNumber(const QString& text) {
     return text.toInt(nullptr, 10);
+}
+
+// A mode outside the combo's items would leave it without a current item, and report 0x04 would
+// then carry 0xFF to the base; such a value is not applied.
+void applyMode(QComboBox* combo, int index) {
+    if (index >= 0 && index < combo->count())
+        combo->setCurrentIndex(index);
 }
 
 }  // namespace
@@ -125,7 +145,7 @@ int Widget::InitSliderValue() {
     const auto value = [this, &path](const char* group, const char* key) {
         return profileNumber(readProfileValue(path, group, key));
     };
-    ui->colorComboBox_2->setCurrentIndex(value("Softward", "type"));
+    applyMode(ui->colorComboBox_2, value("Softward", "type"));
     ui->SliderGramFreeBack->setValue(value("MachineSetUp", "ForceFeedback"));
     ui->SliderJump->setValue(value("MachineSetUp", "ExternalElastic"));
     ui->SliderDamping->setValue(value("MachineSetUp", "OuterDamping"));
@@ -139,11 +159,13 @@ int Widget::InitSliderValue() {
     ui->SliderGamesconstant->setValue(value("GameIsForce", "GameConstant"));
     ui->SliderGamesSinOne->setValue(value("GameIsForce", "GameSinOne"));
     ui->SliderStreeingAngle->setValue(value("StreeingAngle", "SliderStreeingAngle"));
-    ui->colorComboBox->setCurrentIndex(value("Softward", "speed"));
+    applyMode(ui->colorComboBox, value("Softward", "speed"));
     return 0;
 }
 
 int Widget::SaveAsPower(bool Type) {
+    QString target = profilePath;
+    bool copiedDefault = false;
     if (Type) {
         QFileDialog dialog(this, tr("Save File"), profileFolder(), tr("*.ini"));
         dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -155,18 +177,19 @@ int Widget::SaveAsPower(bool Type) {
         // A cancelled dialog keeps the current profile, so later saves still reach it.
         if (chosen.isEmpty() || chosen.first().isEmpty())
             return -1;
-        profilePath = chosen.first();
-        if (profilePath == QLatin1String(".ini"))
+        target = chosen.first();
+        if (target == QLatin1String(".ini"))
             return -1;
-        if (!QFileInfo::exists(profilePath))
-            QFile::copy(profileFolder() + "/data.ini", profilePath);
+        if (!QFileInfo::exists(target)) {
+            if (!QFile::copy(profileFolder() + "/data.ini", target)) {
+                warnNotSaved(this, target);
+                return -1;
+            }
+            copiedDefault = true;
+        }
     }
 
-    const struct {
-        const char* group;
-        const char* key;
-        QString value;
-    } keys[] = {
+    const QList<IniFile::Key> keys = {
         {"MachineSetUp", "ForceFeedback", ui->lineGramFreeBack->text()},
         {"MachineSetUp", "ExternalElastic", ui->lineJump->text()},
         {"MachineSetUp", "OuterDamping", ui->lineDamping->text()},
@@ -185,8 +208,18 @@ int Widget::SaveAsPower(bool Type) {
         {"Softward", "Ver", kOwnMark},
         {"Softward", "Help", ui->SwitchHelp->getChecked() ? "1" : "0"},
     };
-    for (const auto& entry : keys)
-        iniFile->WriteIniFile(profilePath, entry.group, entry.key, entry.value);
+    // All keys in one write, so a failed save leaves the previous file whole. A file removed
+    // since it was loaded is not made again.
+    if (iniFile->WriteIniKeys(target, keys) == -1) {
+        // The copy of the default profile is not what the user asked to save.
+        if (copiedDefault)
+            QFile::remove(target);
+        warnNotSaved(this, target);
+        return -1;
+    }
+    // Only a written file becomes the current profile, so a failed save-as leaves later saves
+    // with the last good one.
+    profilePath = target;
     return 0;
 }
 

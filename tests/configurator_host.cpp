@@ -12,7 +12,8 @@
 // cannot be opened, as without the access rule), --record FILE (its feature reports),
 // --minimize (minimise the window once shown), --escape-after MS (press Escape in the window),
 // --grab FOLDER (save each page as page<N>.png there and the help dialog as help.png, then end;
-// every message box met before that is saved as box<N>.png, N from 1),
+// each message box met is saved there as messagebox<N>.png before it is closed),
+// --click NAME (click the window's button of that object name 200 ms after start),
 // --captions (a second after start, the captions of each page and of the help dialog, then end),
 // --hold-return SECONDS (hold Return in a parameter line edit, repeating at 30 Hz as a keyboard
 // does, then report
@@ -48,9 +49,10 @@ QString g_grabFolder;
 bool g_captions = false;
 bool g_plugBase = false;
 bool g_denyOpens = false;
-int g_boxesGrabbed = 0;
 QString g_recordFile;
 int g_holdReturnSeconds = 0;
+QString g_clickButton;
+int g_boxesSeen = 0;
 
 void say(const QString& line) {
     std::fputs(qPrintable(line + "\n"), stdout);
@@ -63,7 +65,8 @@ void closeModalBoxes() {
         return;
     say("messagebox: " + box->windowTitle() + "|" + box->text());
     if (!g_grabFolder.isEmpty())
-        box->grab().save(QString("%1/box%2.png").arg(g_grabFolder).arg(++g_boxesGrabbed));
+        box->grab().save(QString("%1/messagebox%2.png").arg(g_grabFolder).arg(g_boxesSeen));
+    ++g_boxesSeen;
     box->done(QMessageBox::Ok);
 }
 
@@ -183,6 +186,12 @@ void afterStart() {
             QApplication::sendEvent(app->activationWindow(), &escape);
         });
     }
+    if (!g_clickButton.isEmpty()) {
+        QTimer::singleShot(200, [app] {
+            if (auto* button = app->activationWindow()->findChild<QAbstractButton*>(g_clickButton))
+                button->click();
+        });
+    }
     if (g_holdReturnSeconds > 0)
         QTimer::singleShot(300, [app] { holdReturn(app->activationWindow()); });
     if (g_minimize && app->activationWindow())
@@ -236,6 +245,8 @@ int main(int argc, char** argv) {
             g_holdReturnSeconds = QByteArray(argv[++i]).toInt();
         else if (arg == "--record" && i + 1 < argc)
             g_recordFile = QString::fromLocal8Bit(argv[++i]);
+        else if (arg == "--click" && i + 1 < argc)
+            g_clickButton = QString::fromLocal8Bit(argv[++i]);
     }
     return configuratorMain(argc, argv);
 }

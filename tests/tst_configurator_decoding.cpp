@@ -156,6 +156,8 @@ private slots:
     void gameEffectsReplyIsShownAndNotSentBack();
     void modesReplySetsCombosWithoutEcho_data();
     void modesReplySetsCombosWithoutEcho();
+    void itemlessComboSendsTheBasesIndex_data();
+    void itemlessComboSendsTheBasesIndex();
     void factoryResetReply_data();
     void factoryResetReply();
     void undecodedRepliesChangeNothing_data();
@@ -785,6 +787,41 @@ void TestConfiguratorDecoding::modesReplySetsCombosWithoutEcho() {
     // The user's own change still sends report 0x04.
     ui->colorComboBox->setCurrentIndex(hardness == 0 ? 2 : 0);
     QCOMPARE(commandsReceived(*base), QList<int>{proto::CmdModes});
+}
+
+void TestConfiguratorDecoding::itemlessComboSendsTheBasesIndex_data() {
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QString>("changed");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("hardness 3 kept while the user picks response mode 1")
+        << input("8004030000") << "colorComboBox_2" << 1 << commandReport("8004030001");
+    QTest::newRow("response mode 5 kept while the user picks hardness 2")
+        << input("8004010005") << "colorComboBox" << 2 << commandReport("8004020005");
+    QTest::newRow("hardness 0x0105 goes back as its low byte 05")
+        << input("8004050101") << "colorComboBox_2" << 0 << commandReport("8004050000");
+    QTest::newRow("response mode 0x0100 goes back as its low byte 00")
+        << input("800402000001") << "colorComboBox" << 1 << commandReport("8004010000");
+    QTest::newRow("both beyond: the one left itemless keeps the base's index")
+        << input("8004040003") << "colorComboBox" << 1 << commandReport("8004010003");
+}
+
+void TestConfiguratorDecoding::itemlessComboSendsTheBasesIndex() {
+    QFETCH(QByteArray, reply);
+    QFETCH(QString, changed);
+    QFETCH(int, index);
+    QFETCH(QByteArray, expected);
+    auto base = plugBase();
+    auto w = openWindow(*base);
+    QVERIFY(w);
+    QVERIFY(sendReply(*w, *base, reply));
+    base->clearFeatureReports();
+
+    auto* combo = w->findChild<QComboBox*>(changed);
+    QVERIFY(combo);
+    combo->setCurrentIndex(index);
+    QCOMPARE(base->featureReports().size(), 1);
+    QCOMPARE(base->featureReports().first().bytes, expected);
 }
 
 void TestConfiguratorDecoding::factoryResetReply_data() {

@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QLocale>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -26,6 +27,7 @@
 #include <chrono>
 #include <memory>
 
+#include "filesizelimit.h"
 #include "hid/simulatedbus.h"
 #include "hid/wheelprotocol.h"
 #include "scopedbus.h"
@@ -149,6 +151,7 @@ public:
         QString text;
         QMessageBox::StandardButtons buttons;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
     };
     struct FileDialog {
         QString title;
@@ -177,26 +180,38 @@ private:
             QAbstractButton* defaultButton = box->defaultButton();
             boxes.append(
                 {box->windowTitle(), box->text(), box->standardButtons(),
-                 defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton});
+                 defaultButton ? box->standardButton(defaultButton) : QMessageBox::NoButton,
+                 box->icon()});
             QAbstractButton* button = box->button(m_answer);
             if (!button)
                 button = defaultButton ? defaultButton : box->buttons().value(0);
             if (button)
                 button->click();
         } else if (auto* dialog = qobject_cast<QFileDialog*>(modal)) {
+            // Already answered: its answer is on its way, or it asks a question of its own.
+            if (dialog == m_answeredDialog)
+                return;
             fileDialogs.append({dialog->windowTitle(), dialog->directory().absolutePath(),
                                 dialog->nameFilters(), dialog->acceptMode()});
             if (m_fileName.isEmpty()) {
                 dialog->reject();
-            } else {
-                dialog->selectFile(m_fileName);
-                // What the dialog's Save button does.
-                static_cast<QDialog*>(dialog)->accept();
+                return;
             }
+            // Typed into the name field: selectFile() leaves the field alone once it has the
+            // focus, and the dialog would then take the folder for the answer.
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                name->setText(m_fileName);
+            else
+                dialog->selectFile(m_fileName);
+            // What the dialog's Save button does, from the event loop, so that a question the
+            // dialog asks (replace an existing file?) is answered too.
+            m_answeredDialog = dialog;
+            QTimer::singleShot(0, dialog, [dialog] { static_cast<QDialog*>(dialog)->accept(); });
         }
     }
 
     QTimer m_timer;
+    QPointer<QFileDialog> m_answeredDialog;
     QMessageBox::StandardButton m_answer = QMessageBox::Ok;
     QString m_fileName;
 };
@@ -221,8 +236,8 @@ private slots:
     void refusedProfileLeavesPreviousOneCurrent();
     void messageTexts_data();
     void messageTexts();
-    void modeIndexOutsideItemsLeavesNoCurrentItem_data();
-    void modeIndexOutsideItemsLeavesNoCurrentItem();
+    void modeIndexOutsideItemsIsNotApplied_data();
+    void modeIndexOutsideItemsIsNotApplied();
     void profileNotFound_data();
     void profileNotFound();
     void choosingCurrentEntryLoadsAgain();
@@ -233,8 +248,13 @@ private slots:
     void saveAsCopiesDefaultAndBecomesCurrent_data();
     void saveAsCopiesDefaultAndBecomesCurrent();
     void cancelledSaveAsKeepsCurrentProfile();
-    void unwritableProfileIsNotReported_data();
-    void unwritableProfileIsNotReported();
+    void unwritableProfileIsReported_data();
+    void unwritableProfileIsReported();
+    void notSavedMessageTexts_data();
+    void notSavedMessageTexts();
+    void failedSaveLeavesNothingPending();
+    void failedSaveAsKeepsCurrentProfile_data();
+    void failedSaveAsKeepsCurrentProfile();
     void servoOrStepperProfileLookup_data();
     void servoOrStepperProfileLookup();
 
@@ -595,31 +615,62 @@ void TestConfiguratorProfiles::messageTexts() {
         QCOMPARE(int(box.defaultButton), defaultButton);
 }
 
-void TestConfiguratorProfiles::modeIndexOutsideItemsLeavesNoCurrentItem_data() {
-    QTest::addColumn<QString>("key");
-    QTest::addColumn<QString>("value");
-    QTest::addColumn<QString>("combo");
-    QTest::newRow("type 5 with two response modes") << "Softward/type"
-                                                    << "5"
-                                                    << "colorComboBox_2";
-    QTest::newRow("speed 3 with three hardness levels") << "Softward/speed"
-                                                        << "3"
-                                                        << "colorComboBox";
-    QTest::newRow("negative type") << "Softward/type"
-                                   << "-2"
-                                   << "colorComboBox_2";
+void TestConfiguratorProfiles::modeIndexOutsideItemsIsNotApplied_data() {
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<int>("expectedSpeed");
+    QTest::addColumn<int>("expectedType");
+    // Before the load the hardness combo shows item 2 and the response combo item 1.
+    QTest::newRow("type 5 with two response modes") << "0"
+                                                    << "5" << 0 << 1;
+    QTest::newRow("type 2 just past the last response mode") << "1"
+                                                             << "2" << 1 << 1;
+    QTest::newRow("speed 3 with three hardness levels") << "3"
+                                                        << "0" << 2 << 0;
+    QTest::newRow("negative type") << "1"
+                                   << "-2" << 1 << 1;
+    QTest::newRow("negative speed") << "-1"
+                                    << "0" << 2 << 0;
+    QTest::newRow("both outside") << "7"
+                                  << "-1" << 2 << 1;
 }
 
-void TestConfiguratorProfiles::modeIndexOutsideItemsLeavesNoCurrentItem() {
-    QFETCH(QString, key);
-    QFETCH(QString, value);
-    QFETCH(QString, combo);
-    writeProfile("m.ini", with(baseProfile(), {{key, value}}));
+void TestConfiguratorProfiles::modeIndexOutsideItemsIsNotApplied() {
+    QFETCH(QString, speed);
+    QFETCH(QString, type);
+    QFETCH(int, expectedSpeed);
+    QFETCH(int, expectedType);
+    ui()->colorComboBox->setCurrentIndex(2);
+    ui()->colorComboBox_2->setCurrentIndex(1);
+    m_base->clearFeatureReports();
+    writeProfile("m.ini", with(baseProfile(), {{"Softward/speed", speed},
+                                               {"Softward/type", type},
+                                               {"MachineSetUp/ExternalElastic", "66"},
+                                               {"GameEffect/GameDamping", "144"}}));
     refillList();
     choose("m.ini");
+
     QVERIFY(m_answerer->boxes.isEmpty());
-    QCOMPARE(m_window->findChild<QComboBox*>(combo)->currentIndex(), -1);
     QCOMPARE(ui()->CB_ReadFile->currentText(), QString("m.ini"));
+    QCOMPARE(ui()->colorComboBox->currentIndex(), expectedSpeed);
+    QCOMPARE(ui()->colorComboBox_2->currentIndex(), expectedType);
+    // The rest of the profile is loaded.
+    QCOMPARE(ui()->SliderJump->value(), 66);
+    QCOMPARE(ui()->SliderGamesDamping->value(), 144);
+    // Every mode report of the load carries item indices, the last one the combos' own.
+    const Records modes = withCommand(*m_base, proto::CmdModes);
+    QVERIFY(!modes.isEmpty());
+    QByteArray expected(m_window->featureReportLength(), '\0');
+    expected[0] = char(0x80);
+    expected[1] = char(proto::CmdModes);
+    expected[2] = char(expectedSpeed);
+    expected[4] = char(expectedType);
+    QCOMPARE(modes.last().bytes, expected);
+    for (const auto& record : modes) {
+        QVERIFY2(quint8(record.bytes[2]) < 3, record.bytes.toHex().constData());
+        QVERIFY2(quint8(record.bytes[4]) < 2, record.bytes.toHex().constData());
+    }
+    QCOMPARE(m_base->modes().left(3), expected.mid(2, 3));
 }
 
 void TestConfiguratorProfiles::profileNotFound_data() {
@@ -834,6 +885,8 @@ void TestConfiguratorProfiles::cancelledSaveAsKeepsCurrentProfile() {
     m_answerer->answerFileDialog(QString());
     QCOMPARE(m_window->SaveAsPower(true), -1);
     QCOMPARE(m_answerer->fileDialogs.size(), 1);
+    // A cancelled dialog is no failure to report.
+    QVERIFY(m_answerer->boxes.isEmpty());
     QCOMPARE(QDir(iniFolder()).entryList(QDir::Files), before);
 
     ui()->SliderInertia->setValue(66);
@@ -842,37 +895,171 @@ void TestConfiguratorProfiles::cancelledSaveAsKeepsCurrentProfile() {
     QCOMPARE(m_base->saveRequests(), 1);
 }
 
-void TestConfiguratorProfiles::unwritableProfileIsNotReported_data() {
-    QTest::addColumn<bool>("removed");
-    QTest::newRow("read-only file") << false;
-    QTest::newRow("file removed after loading") << true;
+void TestConfiguratorProfiles::unwritableProfileIsReported_data() {
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("folder at the profile's path") << "folder";
+    QTest::newRow("file removed after loading") << "removed";
+    QTest::newRow("read-only file") << "read-only";
+    // The first keys of a write one key at a time would fit, the last not.
+    QTest::newRow("file that cannot grow, as on a full disk") << "full";
 }
 
-void TestConfiguratorProfiles::unwritableProfileIsNotReported() {
-    QFETCH(bool, removed);
+void TestConfiguratorProfiles::unwritableProfileIsReported() {
+    QFETCH(QString, obstacle);
     LOAD("b.ini", baseProfile());
     const QString path = profile("b.ini");
-    if (removed)
-        QVERIFY(QFile::remove(path));
-    else
-        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
     const QByteArray before = fileBytes(path);
+    if (obstacle == "folder") {
+        QVERIFY(QFile::remove(path));
+        QVERIFY(QDir().mkdir(path));
+        writeProfile("b.ini/inside.ini", baseProfile());
+    } else if (obstacle == "removed") {
+        QVERIFY(QFile::remove(path));
+    } else if (obstacle == "read-only") {
+        QVERIFY(QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup));
+        if (QFileInfo(path).isWritable())
+            QSKIP("running with rights that write read-only files");
+    }
 
     ui()->SliderJump->setValue(88);
-    QCOMPARE(m_window->SaveAsPower(false), 0);
-    ui()->tbt_savedata->click();
-
-    QVERIFY(m_answerer->boxes.isEmpty());
-    QCOMPARE(m_base->saveRequests(), 1);
-    QCOMPARE(quint8(withCommand(*m_base, proto::CmdReadOrSave).last().bytes[3]),
-             proto::kSaveRequest);
-    if (removed) {
-        QVERIFY(!QFileInfo::exists(path));
-    } else if (!QFileInfo(path).isWritable()) {
-        QCOMPARE(fileBytes(path), before);
-    } else {
-        qInfo("running with rights that write read-only files: content not compared");
+    m_base->clearFeatureReports();
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (obstacle == "full") {
+            limit = std::make_unique<FileSizeLimit>(before.size());
+            QVERIFY(limit->isActive());
+        }
+        ui()->tbt_savedata->click();
     }
+
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    QCOMPARE(m_answerer->boxes[0].text, QString("The profile b.ini was not saved."));
+    // The base still stores its own settings.
+    QCOMPARE(m_base->saveRequests(), 1);
+    const Records requests = withCommand(*m_base, proto::CmdReadOrSave);
+    QCOMPARE(requests.size(), 1);
+    QByteArray request(m_window->featureReportLength(), '\0');
+    request[0] = char(0x80);
+    request[1] = char(proto::CmdReadOrSave);
+    request[3] = char(proto::kSaveRequest);
+    QCOMPARE(requests[0].bytes, request);
+    if (obstacle == "folder") {
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList("inside.ini"));
+    } else if (obstacle == "removed") {
+        QVERIFY(!QFileInfo::exists(path));
+    } else {
+        QCOMPARE(fileBytes(path), before);
+    }
+}
+
+void TestConfiguratorProfiles::notSavedMessageTexts_data() {
+    QTest::addColumn<bool>("chinese");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("English") << false << "Warning"
+                             << "The profile gone.ini was not saved.";
+    QTest::newRow("Chinese") << true << QString("信息") << QString("配置文件gone.ini未保存");
+}
+
+void TestConfiguratorProfiles::notSavedMessageTexts() {
+    QFETCH(bool, chinese);
+    QFETCH(QString, title);
+    QFETCH(QString, text);
+    LOAD("gone.ini", baseProfile());
+    QVERIFY(QFile::remove(profile("gone.ini")));
+    if (chinese)
+        QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+
+    QCOMPARE(m_window->SaveAsPower(false), -1);
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    const ModalAnswerer::Box& box = m_answerer->boxes[0];
+    QCOMPARE(box.title, title);
+    QCOMPARE(box.text, text);
+    QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+    QCOMPARE(box.icon, QMessageBox::Warning);
+}
+
+void TestConfiguratorProfiles::failedSaveLeavesNothingPending() {
+    LOAD("b.ini", baseProfile());
+    const QString path = profile("b.ini");
+    const QByteArray before = fileBytes(path);
+    ui()->SliderJump->setValue(88);
+    {
+        FileSizeLimit limit(before.size());
+        QVERIFY(limit.isActive());
+        ui()->tbt_savedata->click();
+    }
+    QCOMPARE(m_answerer->boxes.size(), 1);
+
+    // Loaded again once the disk has room, the profile gives what the file holds, and the file
+    // still holds what it held.
+    choose("b.ini");
+    QCOMPARE(m_answerer->boxes.size(), 1);
+    QCOMPARE(ui()->SliderJump->value(), 50);
+    QCOMPARE(fileBytes(path), before);
+}
+
+void TestConfiguratorProfiles::failedSaveAsKeepsCurrentProfile_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("obstacle");
+    QTest::newRow("folder that does not exist") << "missing/c.ini"
+                                                << "";
+    QTest::newRow("read-only file") << "c.ini"
+                                    << "read-only";
+    QTest::newRow("copy of the default profile that cannot grow, as on a full disk") << "c.ini"
+                                                                                     << "full";
+}
+
+void TestConfiguratorProfiles::failedSaveAsKeepsCurrentProfile() {
+    QFETCH(QString, typed);
+    QFETCH(QString, obstacle);
+    LOAD("b.ini", with(baseProfile(), {{"MachineSetUp/ExternalMoment", "21"}}));
+    const QString target = profile(typed);
+    // The dialog itself first asks whether to replace an existing file.
+    const int questions = obstacle == "read-only" ? 1 : 0;
+    if (obstacle == "read-only") {
+        writeProfile(typed, baseProfile());
+        QVERIFY(QFile::setPermissions(target, QFile::ReadOwner | QFile::ReadGroup));
+        if (QFileInfo(target).isWritable())
+            QSKIP("running with rights that write read-only files");
+        m_answerer->answerBoxes(QMessageBox::Yes);
+    } else if (obstacle == "full") {
+        // Rewritten in the form the window writes, so the saved copy can only be longer.
+        writeProfile("data.ini", {{"Softward/speed", "0"}});
+    }
+    const QByteArray defaultBefore = fileBytes(profile("data.ini"));
+    const QByteArray targetBefore = fileBytes(target);
+
+    ui()->SliderDamping->setValue(12);
+    m_answerer->answerFileDialog(typed);
+    {
+        std::unique_ptr<FileSizeLimit> limit;
+        if (obstacle == "full") {
+            // Room for the copy of data.ini, not for the keys written into it.
+            limit = std::make_unique<FileSizeLimit>(defaultBefore.size() + 10);
+            QVERIFY(limit->isActive());
+        }
+        ui()->toolButton_5->click();
+    }
+
+    QCOMPARE(m_answerer->fileDialogs.size(), 1);
+    QCOMPARE(m_answerer->boxes.size(), questions + 1);
+    QCOMPARE(m_answerer->boxes.last().text, QString("The profile c.ini was not saved."));
+    if (obstacle == "read-only")
+        QCOMPARE(fileBytes(target), targetBefore);
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QCOMPARE(fileBytes(profile("data.ini")), defaultBefore);
+    QCOMPARE(withCommand(*m_base, proto::CmdReadOrSave).size(), 0);
+
+    // b.ini is still the current profile: the save button writes there.
+    ui()->SliderInertia->setValue(66);
+    ui()->tbt_savedata->click();
+    QCOMPARE(m_answerer->boxes.size(), questions + 1);
+    QCOMPARE(readKey(profile("b.ini"), "MachineSetUp/ExternalMoment"), QString("66"));
+    QCOMPARE(readKey(profile("b.ini"), "MachineSetUp/OuterDamping"), QString("12"));
 }
 
 void TestConfiguratorProfiles::servoOrStepperProfileLookup_data() {

@@ -1,9 +1,11 @@
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "filesizelimit.h"
 #include "inifile.h"
 #include "txtfile.h"
 
@@ -29,6 +31,10 @@ private slots:
     void readMissingFileLeavesDataUntouched();
     void writeMissingFileCreatesNothing();
     void writeAddsKeyThenReadsItBack();
+    void writeKeysSetsEveryKey();
+    void writeKeysToMissingFileCreatesNothing();
+    void writeKeysToFolderFails();
+    void failedWriteOfKeysKeepsPreviousFileWhole();
     void iniJudgmentCopiesDefaultProfile();
     void judgmentFile_data();
     void judgmentFile();
@@ -78,6 +84,81 @@ void TestIniFile::writeAddsKeyThenReadsItBack() {
     QCOMPARE(check.childGroups(), QStringList({"Language", "Softward"}));
     QCOMPARE(check.value("Softward/speed").toString(), QString("0"));
     QCOMPARE(check.value("Language/Languages").toString(), QString("1"));
+}
+
+void TestIniFile::writeKeysSetsEveryKey() {
+    const QString dir = m_dir.filePath("keys");
+    QVERIFY(QDir().mkdir(dir));
+    const QString path = dir + "/keys.ini";
+    writeFile(path, "[Softward]\r\nspeed=0\r\n\r\n[Language]\r\nLanguages=1\r\n");
+    IniFile ini;
+    QCOMPARE(ini.WriteIniKeys(path, {{"MachineSetUp", "ForceFeedback", "-35"},
+                                     {"Softward", "speed", "2"},
+                                     {"Softward", "Ver", "0"}}),
+             0);
+    QSettings check(path, QSettings::IniFormat);
+    QCOMPARE(check.value("MachineSetUp/ForceFeedback").toString(), QString("-35"));
+    QCOMPARE(check.value("Softward/speed").toString(), QString("2"));
+    QCOMPARE(check.value("Softward/Ver").toString(), QString("0"));
+    QCOMPARE(check.value("Language/Languages").toString(), QString("1"));
+    QCOMPARE(check.allKeys().size(), 4);
+    // Nothing of the write is left beside the file.
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList("keys.ini"));
+}
+
+void TestIniFile::writeKeysToMissingFileCreatesNothing() {
+    IniFile ini;
+    const QString path = m_dir.filePath("absent_keys.ini");
+    QCOMPARE(ini.WriteIniKeys(path, {{"Softward", "Ver", "0"}}), -1);
+    QVERIFY(!QFileInfo::exists(path));
+}
+
+void TestIniFile::writeKeysToFolderFails() {
+    const QString path = m_dir.filePath("folder.ini");
+    QVERIFY(QDir().mkdir(path));
+    IniFile ini;
+    QCOMPARE(ini.WriteIniKeys(path, {{"Softward", "Ver", "0"}}), -1);
+    QVERIFY(QFileInfo(path).isDir());
+    QVERIFY(QDir(path).isEmpty());
+}
+
+void TestIniFile::failedWriteOfKeysKeepsPreviousFileWhole() {
+    const QString dir = m_dir.filePath("whole");
+    QVERIFY(QDir().mkdir(dir));
+    const QString path = dir + "/whole.ini";
+    writeFile(path,
+              "[GameEffect]\nGameElastic=100\n\n[MachineSetUp]\nExternalElastic=50\n"
+              "ForceFeedback=100\n\n[StreeingAngle]\nSliderStreeingAngle=900\n");
+    const QByteArray before = readAll(path);
+    IniFile ini;
+    int result = 0;
+    {
+        // Room for the file as it is, not for the keys added to it: the write is cut short.
+        FileSizeLimit limit(before.size());
+        QVERIFY(limit.isActive());
+        result = ini.WriteIniKeys(path, {{"MachineSetUp", "ForceFeedback", "-100"},
+                                         {"MachineSetUp", "ExternalElastic", "77"},
+                                         {"Softward", "Ver", "0"}});
+    }
+    QCOMPARE(result, -1);
+    QCOMPARE(readAll(path), before);
+    QCOMPARE(QDir(dir).entryList(QDir::Files | QDir::Hidden), QStringList("whole.ini"));
+
+    // Nothing of the failed write is left for a later reader or writer of the file.
+    QString data;
+    ini.ReadIniFile(path, "MachineSetUp", "ExternalElastic", data);
+    QCOMPARE(data, QString("50"));
+    data = "untouched";
+    ini.ReadIniFile(path, "Softward", "Ver", data);
+    QCOMPARE(data, QString(""));
+    QCOMPARE(ini.WriteIniFile(path, "Language", "LanguageS", "1"), 0);
+    QSettings check(path, QSettings::IniFormat);
+    QCOMPARE(
+        check.allKeys(),
+        QStringList({"GameEffect/GameElastic", "Language/LanguageS", "MachineSetUp/ExternalElastic",
+                     "MachineSetUp/ForceFeedback", "StreeingAngle/SliderStreeingAngle"}));
+    QCOMPARE(check.value("MachineSetUp/ForceFeedback").toString(), QString("100"));
+    QCOMPARE(check.value("MachineSetUp/ExternalElastic").toString(), QString("50"));
 }
 
 void TestIniFile::iniJudgmentCopiesDefaultProfile() {
