@@ -72,6 +72,18 @@ QStringList uploadCommands(const QByteArray& image, int dspLength) {
     return commands;
 }
 
+// Runs the base updater on a device of firmware 5000, Start pressed as soon as it is enabled,
+// with these fault switches; the device's reports go to the run's record.txt. The program must
+// end normally with 0.
+void runUpload(ProgramRun& run, const QStringList& fault) {
+    run.start(QStringList{"--product", "0x0522", "--firmware", "5000", "--auto-start", "--record",
+                          run.file("record.txt")} +
+              fault);
+    QVERIFY(run.finish());
+    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
+    QVERIFY2(run.process.exitCode() == 0, (run.out + run.err).constData());
+}
+
 }  // namespace
 
 class TestUpdaterProcess : public QObject {
@@ -389,13 +401,10 @@ void TestUpdaterProcess::refusedUploadReportEndsTheProgram() {
     writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), makeImage(800, 800));
 
     ProgramRun run(kHost, language, environment());
-    run.start(QStringList{"--product", "0x0522", "--firmware", "5000", "--auto-start", "--record",
-                          run.file("record.txt")} +
-              fault);
-    QVERIFY(run.finish());
+    runUpload(run, fault);
+    if (QTest::currentTestFailed())
+        return;
     const QString diagnostics = QString::fromUtf8(run.out + run.err);
-    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(run.process.exitCode() == 0, qPrintable(diagnostics));
 
     // After Start the stage's error box alone, never the completion; then the program ends.
     const QStringList lines = run.lines();
@@ -463,13 +472,10 @@ void TestUpdaterProcess::completionNeedsNoAnswerAfterTheArmEndMarker() {
     writeFile(m_serverRoot.filePath("XTB0550/5999.bin"), image);
 
     ProgramRun run(kHost, language, environment());
-    run.start(QStringList{"--product", "0x0522", "--firmware", "5000", "--auto-start", "--record",
-                          run.file("record.txt")} +
-              fault);
-    QVERIFY(run.finish());
+    runUpload(run, fault);
+    if (QTest::currentTestFailed())
+        return;
     const QString diagnostics = QString::fromUtf8(run.out + run.err);
-    QCOMPARE(run.process.exitStatus(), QProcess::NormalExit);
-    QVERIFY2(run.process.exitCode() == 0, qPrintable(diagnostics));
 
     // After Start one box only, the completion, and the process ends with 0 when it closes.
     const QStringList lines = run.lines();
