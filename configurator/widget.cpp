@@ -63,10 +63,6 @@ QString openErrorText(int error, bool chinese) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-bool accessDenied(int error) {
-    return error == EACCES || error == EPERM;
-}
-
 // What keeps a found base from being used, one sentence each in the window's language; none
 // when it can be used.
 QStringList unusableReasons(const hid::OpenedDevice& device, bool chinese) {
@@ -261,6 +257,7 @@ int Widget::useDevice(const hid::OpenedDevice& device) {
 }
 
 bool Widget::linkCarriesReports() const {
+    // A command uses bytes 0..10; a shorter feature report cannot carry it.
     return deviceFound && writeHandle && hidCaps.FeatureReportByteLength >= proto::kCommandBytes;
 }
 
@@ -286,13 +283,11 @@ void Widget::tellUnusableBase(const hid::OpenedDevice& device) {
         });
         return;
     }
-    const bool denied = (!device.readHandle && accessDenied(device.readError)) ||
-                        (!device.writeHandle && accessDenied(device.writeError));
     QString text = (chinese ? QStringLiteral("在 %1 找到了基座，但无法使用。")
                             : QStringLiteral("The wheel base was found at %1 but cannot be used."))
                        .arg(device.path);
     text += "\n" + reasons.join("\n");
-    if (denied)
+    if (device.accessDenied())
         text += chinese ? QStringLiteral(
                               "\n\n需要安装访问规则 udev/70-torvake.rules，见 README.md "
                               "中的“Access to the devices”。")
@@ -325,10 +320,7 @@ int Widget::USBRegistration() {
 }
 
 int Widget::SendDataToUsb(UCHAR WriteToDeiverBuffer[]) {
-    if (!deviceFound || !writeHandle || sendBusy)
-        return -1;
-    // A command uses bytes 0..10; a shorter feature report cannot carry it.
-    if (hidCaps.FeatureReportByteLength < proto::kCommandBytes)
+    if (!linkCarriesReports() || sendBusy)
         return -1;
     sendBusy = true;
     const bool accepted = writeHandle->setFeature(QByteArray(

@@ -296,9 +296,6 @@ private:
     std::atomic<bool> checkBusy{false};
     QMutex versionMutex;
     QString serverPath;  // worker thread only
-    // The last image download brought no image to upload (the listing or the image did not
-    // arrive, or the file is no image): Start stays disabled. Worker thread only.
-    bool noImage = false;
     QString imagePath;
     QTimer* ackTimer = nullptr;
     FirmwareUpdate* worker = nullptr;

@@ -123,27 +123,18 @@ void MainWindow::Slot_LoadSourceFile(QString FtpPathName, QString SavePCname, QS
     Q_UNUSED(SavePCname);  // the listing is saved under its server path, as the check fetched it
     const UpdateCheck::Result result =
         UpdateCheck(ServerSettings::load(appDir), appDir).loadImage(FtpPathName, suffix);
-    noImage = result.outcome != UpdateCheck::Outcome::ImageDownloaded;
-    if (noImage) {
-        // The listing or the image did not arrive, or the file is no image: Start finds
+    const bool downloaded = result.outcome == UpdateCheck::Outcome::ImageDownloaded;
+    {
+        // When the listing or the image did not arrive, or the file is no image, Start finds
         // nothing to upload.
         QMutexLocker lock(&handoverMutex);
-        imagePath.clear();
+        imagePath = downloaded ? result.imagePath : QString();
     }
-    if (result.outcome == UpdateCheck::Outcome::ListingUnreadable) {
-        worker->Slot_EmitMessageSignals(4);
-        return;
-    }
-    if (result.outcome == UpdateCheck::Outcome::ImageDownloaded) {
-        {
-            QMutexLocker lock(&handoverMutex);
-            imagePath = result.imagePath;
-        }
-        worker->Slot_EmitMessageSignals(5);
+    // 5 for an image to upload; 4 when the listing did not arrive again; 6 when a newer firmware
+    // exists but cannot be had.
+    worker->Slot_EmitMessageSignals(result.message);
+    if (downloaded) {
         onGuiThread([this] { ui->toolButton_2->setEnabled(true); });
-    } else {
-        // A newer firmware exists but cannot be had: the user is told the update failed.
-        worker->Slot_EmitMessageSignals(6);
     }
 }
 
@@ -204,6 +195,11 @@ int MainWindow::Slot_GetRobotVersion(bool power) {
         Slot_LoadSourceFile(model.listingPath, model.listingPath, QStringLiteral("bin"));
         // Check stays usable for another try; Start only with an image to upload.
         setToolButtons(true);
+        bool noImage = false;
+        {
+            QMutexLocker lock(&handoverMutex);
+            noImage = imagePath.isEmpty();
+        }
         if (noImage) {
             onGuiThread([this] { ui->toolButton_2->setEnabled(false); });
         }

@@ -35,6 +35,11 @@ OpenedDevice openFirst(quint16 vendorId, quint16 productId) {
     return device;
 }
 
+bool OpenedDevice::accessDenied() const {
+    const auto denied = [](int error) { return error == EACCES || error == EPERM; };
+    return found && ((!readHandle && denied(readError)) || (!writeHandle && denied(writeError)));
+}
+
 void reportOpenFailure(const OpenedDevice& device) {
     if (device.found && !device.descriptorError.isEmpty())
         qDebug().noquote()
@@ -49,7 +54,7 @@ void reportOpenFailure(const OpenedDevice& device) {
     const int error = device.readHandle ? device.writeError : device.readError;
     QString line = QStringLiteral("hid: cannot open %1%2: %3")
                        .arg(device.path, which, QString::fromLocal8Bit(std::strerror(error)));
-    if (error == EACCES || error == EPERM)
+    if (device.accessDenied())
         line += QStringLiteral(
             "; udev/70-torvake.rules gives the logged-in user access (see "
             "\"Access to the devices\" in README.md)");

@@ -27,6 +27,8 @@ struct OpenedDevice {
 
     // Found, and both handles open.
     bool isOpen() const { return found && readHandle && writeHandle; }
+    // A handle could not be opened because the user has no access to the node (no access rule).
+    bool accessDenied() const;
 };
 
 // The first present interface with these identifiers wins; its read and write handles are
